@@ -1,0 +1,106 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class QImage;
+class QPainter;
+
+namespace Ui {
+class MainWindow;
+}
+
+struct RibbonInput;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The renderer's one entry: null composes the preview, otherwise draws on
+    // the given (active) painter and ends it.
+    void renderRibbon(QPainter *painter);
+
+    void loadConfiguration();
+    void saveAppConfiguration();
+    void applyLanguage(const QString &code);
+    void loadProject(const QString &path);
+    void saveProject(const QString &path);
+
+    // The design as the form holds it right now, for one render.
+    RibbonInput readRibbonInput() const;
+
+    double pixelRate = 3.7;
+    double pixelRateH = 3.7;
+    int ribbonWidthPx = 0;
+    int ribbonHeightPx = 0;
+    std::unique_ptr<QImage> ribbonImage;
+    QString imgPath;
+    QString prjPath;
+    int maxDriver = 1000;
+    QString printerName;
+    QString filenameCaption;
+    QString image1Path;
+    QString image2Path;
+    int languageIndex = 0;
+    std::unique_ptr<Ui::MainWindow> ui;
+
+signals:
+    // Emitted at the end of every render; lets tests count renders.
+    void ribbonRendered();
+
+private slots:
+    void on_Nuevo_clicked();
+    void on_Abrir_clicked();
+    void on_Guardar_clicked();
+    void on_Imprimir_clicked();
+    void on_Configuracin_clicked();
+    void on_Ayuda_clicked();
+    void on_IImagen1_clicked();
+    void on_IImagen2_clicked();
+    void on_Languages_currentIndexChanged(int index);
+    void on_MainWindow_destroyed();
+
+    void on_Fuente1_currentIndexChanged(const QString &family);
+    void on_Fuente2_currentIndexChanged(const QString &family);
+    void on_Texto1_textChanged(const QString &);
+    void on_Texto2_textChanged(const QString &);
+    void on_Bold1_stateChanged(int);
+    void on_Italic1_stateChanged(int);
+    void on_Mayus1_stateChanged(int);
+    void on_Bold2_stateChanged(int);
+    void on_Italic2_stateChanged(int);
+    void on_Mayus2_stateChanged(int);
+    void on_LAltura1_valueChanged(double);
+    void on_LAltura2_valueChanged(double);
+    void on_LAjuste1_valueChanged(double);
+    void on_LAjuste2_valueChanged(double);
+    void on_Posicion1_currentTextChanged(const QString &);
+    void on_Posicion2_currentIndexChanged(const QString &);
+    void on_Orientacion_currentIndexChanged(int);
+    void on_Orientacion_currentIndexChanged(const QString &);
+    void on_CLargo_valueChanged(double);
+    void on_CAlto_valueChanged(double);
+    void on_CCenefa_valueChanged(double);
+    void on_CTotal_valueChanged(double);
+    void on_IMGD_stateChanged(int);
+    void on_IMGT_stateChanged(int);
+    void on_IAltura1_valueChanged(double);
+    void on_IAltura2_valueChanged(double);
+    void on_IEspacio1_valueChanged(double);
+    void on_IEspacio2_valueChanged(double);
+    void on_IAjuste1_valueChanged(double);
+    void on_IAjuste2_valueChanged(double);
+    void on_ISituacion1_currentIndexChanged(const QString &);
+    void on_ISituacion2_currentIndexChanged(const QString &);
+    void on_IOrientacion1_currentIndexChanged(const QString &);
+    void on_IOrientacion2_currentIndexChanged(const QString &);
+};
+
+#endif // MAINWINDOW_H

@@ -1,0 +1,189 @@
+#include "render/ribbonpainter.h"
+
+#include "render/pixels.h"
+
+#include <QBrush>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QRectF>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Pre-scaling a picture beyond this many pixels would allocate far more than
+// the canvas can show; such pictures are scaled by the painter instead, which
+// only samples what lands on the canvas.
+const qint64 MaxScaledPixels = qint64(1) << 24;
+
+void drawBorderStrips(QPainter &p, const QImage &border, int S, int ribbonWidth, int H)
+{
+    const qint64 T = borderTileWidth(border, S);
+    if (T <= 0 || ribbonWidth <= 0)
+        return;
+    const double factor = double(T) / border.width();
+    const qint64 tileHeight = std::llround(factor * border.height());
+    if (tileHeight <= 0)
+        return;
+    // Tiles at x = 0, T, 2T, ...: one texture fill per strip covers them all,
+    // however many there are.
+    QBrush brush;
+    if (T * tileHeight <= MaxScaledPixels)
+        brush.setTextureImage(border.scaledToWidth(int(T), Qt::FastTransformation));
+    else {
+        brush.setTextureImage(border);
+        brush.setTransform(QTransform::fromScale(factor, factor));
+    }
+    const double visibleHeight = std::min<double>(double(tileHeight), std::abs(double(H)) + 1.0);
+    for (const double top : {0.0, double(H) - S}) {
+        p.setBrushOrigin(QPointF(0, top));
+        p.fillRect(QRectF(0, top, ribbonWidth, visibleHeight), brush);
+    }
+}
+
+int alignmentFor(int position)
+{
+    switch (position) {
+    case 0: return Qt::AlignLeft;
+    case 1: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case 2: return Qt::AlignRight;
+    default: return -1;
+    }
+}
+
+void drawHorizontalLine(QPainter &p, const RibbonGeometry &g, const TextLineGeometry &line)
+{
+    const int flags = alignmentFor(line.position);
+    if (flags < 0)
+        return;
+    const double top = double(g.border) + line.offset + line.adjust;
+    p.drawText(QRectF(g.picture1.blockWidth, top, g.textWidth, line.lineHeight), flags, line.text);
+}
+
+// Each character is turned a quarter turn counter-clockwise; they follow each
+// other along x at intervals of the line height.
+void drawVerticalLine(QPainter &p, const RibbonGeometry &g)
+{
+    const TextLineGeometry &line = g.line1;
+    const qint64 h = line.lineHeight;
+    const qint64 x0 = g.picture1.blockWidth;
+    const qint64 y0 = qint64(g.border) + line.offset + line.adjust;
+    const QFontMetrics fm(line.font);
+    const int count = line.text.size();
+    // A turned glyph spans [x - h, x + h] at most; the characters outside the
+    // device draw nothing, so only the visible run is walked.
+    int first = 0, last = count;
+    const QRect window = p.window();
+    if (h > 0) {
+        first = int(std::clamp<qint64>((window.left() - x0) / h - 2, 0, count));
+        last = int(std::clamp<qint64>((qint64(window.right()) - x0) / h + 2, 0, count));
+    }
+    for (int i = first; i < last; ++i) {
+        const QString ch(line.text.at(i));
+        const double x = double(x0 + (i + 1) * h);
+        const double y = double(fm.horizontalAdvance(ch) + 2 * y0);
+        p.save();
+        p.translate(x, y);
+        p.rotate(-90);
+        p.drawText(QPointF(0, 0), ch);
+        p.restore();
+    }
+}
+
+void drawPicture(QPainter &p, const RibbonGeometry &g, int block)
+{
+    const PictureGeometry &pic = block == 1 ? g.picture1 : g.picture2;
+    if (!pic.drawn || pic.image.isNull() || pic.width <= 0 || pic.height <= 0)
+        return;
+    QPointF at;
+    if (!picturePosition(g, block, &at))
+        return;
+    if (qint64(pic.width) * pic.height <= MaxScaledPixels)
+        p.drawImage(at, pic.image.scaled(pic.width, pic.height, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    else
+        p.drawImage(QRectF(at, QSizeF(pic.width, pic.height)), pic.image);
+}
+
+void drawLimitMark(QPainter &p, const RibbonGeometry &g, const PreviewDecoration &d)
+{
+    const double limit = double(d.maxDriver) * 10.0 * d.pixelRate;
+    if (!(g.width > limit))
+        return;
+    const double x = saturateToInt(d.pixelRate * (double(d.maxDriver) * 10.0));
+    p.setPen(QPen(QBrush(Qt::red), 4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    p.setBrush(QBrush(Qt::red));
+    p.drawLine(QLineF(x, g.height - 1.0, x - 1.0, 0));
+}
+
+} // namespace
+
+bool canvasFits(int width, int height)
+{
+    return width > 0 && height > 0 && qint64(width) * height <= MaxCanvasPixels;
+}
+
+QImage makeRibbonCanvas(int width, int height, RenderKind kind)
+{
+    if (!canvasFits(width, height))
+        return QImage();
+    QImage canvas(width, height, QImage::Format_Mono);
+    if (canvas.isNull())
+        return canvas;
+    canvas.setColorTable({CanvasWhite, kind == RenderKind::Preview ? PreviewInk : PrinterInk});
+    canvas.fill(0);
+    return canvas;
+}
+
+qint64 borderTileWidth(const QImage &border, int stripHeight)
+{
+    if (border.isNull() || border.height() <= 0 || stripHeight <= 0)
+        return 0;
+    return qint64(border.width()) * stripHeight / border.height();
+}
+
+bool picturePosition(const RibbonGeometry &g, int block, QPointF *position)
+{
+    const PictureGeometry &pic = block == 1 ? g.picture1 : g.picture2;
+    const qint64 sp1 = g.picture1.blockWidth;
+    const qint64 start = block == 1 ? 0 : sp1 + g.textWidth;
+    qint64 x;
+    switch (pic.situation) {
+    case 0: x = start; break;
+    case 1: x = start + (qint64(pic.blockWidth) - pic.width) / 2; break;
+    case 2: x = start + qint64(pic.blockWidth) - pic.width; break;
+    default: return false;
+    }
+    *position = QPointF(double(x), double(qint64(g.border) + pic.adjust));
+    return true;
+}
+
+void drawRibbon(QPainter &p, const RibbonGeometry &g, RenderKind kind, const PreviewDecoration &d)
+{
+    const bool preview = kind == RenderKind::Preview;
+    p.setFont(g.line1.font);
+    p.setBackgroundMode(Qt::TransparentMode);
+    p.setBrush(QBrush(Qt::white));
+    p.setPen(preview ? QPen(QColor::fromRgba(PreviewInk)) : QPen(Qt::black));
+
+    if (preview && !d.border.isNull())
+        drawBorderStrips(p, d.border, g.border, g.width, g.height);
+
+    if (g.vertical) {
+        drawVerticalLine(p, g);
+    } else {
+        drawHorizontalLine(p, g, g.line1);
+        if (g.twoLines) {
+            p.setFont(g.line2.font);
+            drawHorizontalLine(p, g, g.line2);
+        }
+    }
+
+    drawPicture(p, g, 1);
+    drawPicture(p, g, 2);
+
+    if (preview)
+        drawLimitMark(p, g, d);
+}

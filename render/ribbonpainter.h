@@ -1,0 +1,49 @@
+#ifndef RIBBONPAINTER_H
+#define RIBBONPAINTER_H
+
+#include "render/ribbonlayout.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRgb>
+
+class QPainter;
+
+enum class RenderKind { Preview, Printer };
+
+const QRgb CanvasWhite = 0xFFFFFFFF;
+const QRgb PreviewInk = 0xFFC09E6B; // tan
+const QRgb PrinterInk = 0xFF000000;
+
+// The largest canvas a render allocates: 2^30 pixels, 128 MiB in one bit per
+// pixel (a 100 m ribbon 29 cm high at 3.7 px/mm). Past it the ribbon is not
+// composed and the preview stays empty.
+const qint64 MaxCanvasPixels = qint64(1) << 30;
+
+bool canvasFits(int width, int height);
+
+// The two-colour canvas of a render, cleared to white; a null image when the
+// size is 0 or less or beyond MaxCanvasPixels.
+QImage makeRibbonCanvas(int width, int height, RenderKind kind);
+
+// Width of one border tile for a strip of height S: (picture width x S) /
+// picture height; 0 when the picture cannot serve.
+qint64 borderTileWidth(const QImage &border, int stripHeight);
+
+// Where a picture's top-left corner goes; false when its placement index
+// selects nothing.
+bool picturePosition(const RibbonGeometry &g, int block, QPointF *position);
+
+struct PreviewDecoration
+{
+    QImage border;     // cenefa picture, null when there is no strip to draw
+    int maxDriver = 0; // centimetres
+    double pixelRate = 0;
+};
+
+// Sets the painter up and draws the ribbon; the strips and the limit mark
+// only on a preview. The painter is left active.
+void drawRibbon(QPainter &painter, const RibbonGeometry &g, RenderKind kind,
+                const PreviewDecoration &decoration);
+
+#endif // RIBBONPAINTER_H

@@ -1,0 +1,6 @@
+#include "app/mainwindow.h"
+
+// Filled in by the settings dialog work.
+void MainWindow::on_Configuracin_clicked()
+{
+}
