@@ -1,4 +1,471 @@
+#include "app/mainwindow.h"
+#include "render/ribbonlayout.h"
+#include "render/ribbonpainter.h"
+#include "ui_mainwindow.h"
+
+#include "recordingdevice.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void placeholder() { QVERIFY(true); } };
-QTEST_MAIN(T)
+
+namespace {
+
+RibbonInput baseInput()
+{
+    RibbonInput in;
+    const QStringList families = QFontDatabase().families();
+    in.line1.family = families.contains(QStringLiteral("DejaVu Sans")) ? QStringLiteral("DejaVu Sans") : families.value(0);
+    in.line2.family = in.line1.family;
+    return in;
+}
+
+bool inked(const QImage &canvas, int x, int y)
+{
+    return canvas.pixelIndex(x, y) == 1;
+}
+
+bool columnInked(const QImage &canvas, int x, int fromY, int toY)
+{
+    for (int y = fromY; y < toY; ++y)
+        if (inked(canvas, x, y))
+            return true;
+    return false;
+}
+
+QImage paintPreview(const RibbonGeometry &g, const PreviewDecoration &d)
+{
+    QImage canvas = makeRibbonCanvas(g.width, g.height, RenderKind::Preview);
+    QPainter p(&canvas);
+    drawRibbon(p, g, RenderKind::Preview, d);
+    p.end();
+    return canvas;
+}
+
+// A border picture whose first tenth is dark, so each tile leaves an inked
+// run where it starts.
+QImage markedBorder(const QSize &size)
+{
+    QImage border(size, QImage::Format_ARGB32);
+    border.fill(Qt::white);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < qMax(1, size.width() / 10); ++x)
+            border.setPixel(x, y, qRgb(0, 0, 0));
+    return border;
+}
+
+QPixmap shownPixmap(const MainWindow &w)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0)
+    return w.ui->ShowRender->pixmap(Qt::ReturnByValue);
+#else
+    return w.ui->ShowRender->pixmap() ? *w.ui->ShowRender->pixmap() : QPixmap();
+#endif
+}
+
+// Until a language file is applied the choice lists have no items; these
+// tests want horizontal text placed at the left.
+void chooseFirstItems(MainWindow &w)
+{
+    for (QComboBox *list : {w.ui->Orientacion, w.ui->Posicion1, w.ui->Posicion2, w.ui->ISituacion1,
+                            w.ui->ISituacion2, w.ui->IOrientacion1, w.ui->IOrientacion2}) {
+        if (list->count() == 0)
+            list->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
+        list->setCurrentIndex(0);
+    }
+}
+
+} // namespace
+
+class TestDrawing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void canvas_data();
+    void canvas();
+    void borderTiles_data();
+    void borderTiles();
+    void unusableBorderDrawsNothing_data();
+    void unusableBorderDrawsNothing();
+    void verticalTextPositions();
+    void horizontalAlignment_data();
+    void horizontalAlignment();
+    void picturePlacement_data();
+    void picturePlacement();
+    void limitMark_data();
+    void limitMark();
+
+    void previewRender();
+    void printerRenderDrawsOnlyTextAndPictures();
+    void unpaintableCanvasShowsEmptyPreview_data();
+    void unpaintableCanvasShowsEmptyPreview();
+
+private:
+    QTemporaryDir workDir;
+};
+
+void TestDrawing::initTestCase()
+{
+    QVERIFY(workDir.isValid());
+    QDir::setCurrent(workDir.path());
+    QVERIFY(markedBorder(QSize(300, 100)).save(workDir.filePath(QStringLiteral("cenefa.png"))));
+}
+
+void TestDrawing::canvas_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<uint>("ink");
+
+    QTest::newRow("preview") << int(RenderKind::Preview) << QSize(500, 80) << true << 0xFFC09E6Bu;
+    QTest::newRow("printer") << int(RenderKind::Printer) << QSize(500, 80) << true << 0xFF000000u;
+    QTest::newRow("width 0") << int(RenderKind::Preview) << QSize(0, 80) << false << 0u;
+    QTest::newRow("negative height") << int(RenderKind::Preview) << QSize(10, -394) << false << 0u;
+    QTest::newRow("past the limit") << int(RenderKind::Preview) << QSize(1 << 20, (1 << 10) + 1) << false << 0u;
+    QTest::newRow("at the limit") << int(RenderKind::Printer) << QSize(1 << 20, 1 << 10) << true << 0xFF000000u;
+}
+
+void TestDrawing::canvas()
+{
+    QFETCH(int, kind);
+    QFETCH(QSize, size);
+    QFETCH(bool, valid);
+    const QImage c = makeRibbonCanvas(size.width(), size.height(), RenderKind(kind));
+    QCOMPARE(canvasFits(size.width(), size.height()), valid);
+    QCOMPARE(!c.isNull(), valid);
+    if (!valid)
+        return;
+    QCOMPARE(c.format(), QImage::Format_Mono);
+    QCOMPARE(c.size(), size);
+    QFETCH(uint, ink);
+    QCOMPARE(c.colorTable(), (QVector<QRgb>{0xFFFFFFFF, ink}));
+    // Cleared to index 0 (rows sampled: the largest canvas is 1 Gpx).
+    for (int y = 0; y < c.height(); y += qMax(1, c.height() / 7))
+        for (int x = 0; x < c.width(); x += qMax(1, c.width() / 1000))
+            QCOMPARE(c.pixelIndex(x, y), 0);
+    QCOMPARE(c.pixelIndex(c.width() - 1, c.height() - 1), 0);
+}
+
+void TestDrawing::borderTiles_data()
+{
+    QTest::addColumn<QSize>("borderSize");
+    QTest::addColumn<int>("tile");
+    QTest::newRow("300 x 100, S 37") << QSize(300, 100) << 111;
+    QTest::newRow("50 x 200, S 37") << QSize(50, 200) << 9;
+}
+
+void TestDrawing::borderTiles()
+{
+    QFETCH(QSize, borderSize);
+    QFETCH(int, tile);
+    RibbonInput in = baseInput();
+    in.borderCm = 1; // S = 37
+    in.lengthCm = 15; // 555 px
+    const RibbonGeometry g = layoutRibbon(in);
+    QCOMPARE(g.border, 37);
+    PreviewDecoration d;
+    d.border = markedBorder(borderSize);
+    d.maxDriver = 1000;
+    d.pixelRate = 3.7;
+    QCOMPARE(borderTileWidth(d.border, g.border), qint64(tile));
+
+    const QImage canvas = paintPreview(g, d);
+    // Every canvas pixel of a strip is the pixel of the scaled tile it falls
+    // in, the tiles starting at x = 0, T, 2T, ...
+    const QImage scaled = d.border.scaledToWidth(tile, Qt::FastTransformation);
+    QCOMPARE(scaled.height(), qRound(double(tile) / borderSize.width() * borderSize.height()));
+    const int bottom = g.height - g.border;
+    for (int x = 0; x < g.width; ++x) {
+        for (int y = 0; y < scaled.height(); ++y) {
+            const bool dark = qGray(scaled.pixel(x % tile, y)) < 128;
+            QCOMPARE(inked(canvas, x, y), dark);
+            QCOMPARE(inked(canvas, x, bottom + y), dark);
+        }
+    }
+    QVERIFY(columnInked(canvas, 0, 0, g.border));
+    QVERIFY(!columnInked(canvas, tile - 1, 0, g.height));
+    // Nothing between the strips: the text line is empty.
+    for (int x = 0; x < g.width; x += tile)
+        QVERIFY(!columnInked(canvas, x, scaled.height(), bottom));
+}
+
+void TestDrawing::unusableBorderDrawsNothing_data()
+{
+    QTest::addColumn<QImage>("border");
+    QTest::newRow("unreadable") << QImage();
+    QTest::newRow("height 0") << QImage(10, 0, QImage::Format_ARGB32);
+    QTest::newRow("tile narrower than a pixel") << markedBorder(QSize(1, 500));
+}
+
+void TestDrawing::unusableBorderDrawsNothing()
+{
+    QFETCH(QImage, border);
+    RibbonInput in = baseInput();
+    in.borderCm = 1;
+    in.lengthCm = 20;
+    const RibbonGeometry g = layoutRibbon(in);
+    PreviewDecoration d;
+    d.border = border;
+    d.maxDriver = 1000;
+    d.pixelRate = 3.7;
+    QCOMPARE(borderTileWidth(border, g.border), qint64(0));
+    const QImage canvas = paintPreview(g, d);
+    for (int x = 0; x < g.width; x += 7)
+        QVERIFY(!columnInked(canvas, x, 0, g.height));
+}
+
+void TestDrawing::verticalTextPositions()
+{
+    RibbonInput in = baseInput();
+    in.orientation = 1;
+    in.borderCm = 0.5;          // S = 18
+    in.line1.text = QStringLiteral("AgW");
+    in.line1.letterHeightCm = 1; // a small font keeps the run short
+    in.line1.adjustMm = 2;       // a1 = trunc(7.4) = 7
+    in.picture1.enabled = true;  // no picture: only its block, x0 = 37
+    in.picture1.spaceCm = 1;
+    const RibbonGeometry g = layoutRibbon(in);
+    QCOMPARE(g.border, 18);
+    QCOMPARE(g.line1.adjust, 7);
+    QCOMPARE(g.picture1.blockWidth, 37);
+    const int y0 = g.border + g.line1.offset + g.line1.adjust;
+
+    RecordingDevice device(QSize(2000, 400));
+    QPainter p(&device);
+    drawRibbon(p, g, RenderKind::Printer, PreviewDecoration());
+    p.end();
+
+    const QFontMetrics fm(g.line1.font);
+    const int h = fm.height();
+    QCOMPARE(g.line1.lineHeight, h);
+    const QVector<DrawOp> texts = device.engine.of(DrawOp::Text);
+    QCOMPARE(texts.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString ch = in.line1.text.mid(i, 1);
+        QCOMPARE(texts[i].text, ch);
+        QCOMPARE(texts[i].at, QPointF(37 + (i + 1) * h, fm.horizontalAdvance(ch) + 2 * y0));
+        QCOMPARE(qRound(texts[i].rotation), -90);
+    }
+}
+
+void TestDrawing::horizontalAlignment_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::newRow("left") << 0;
+    QTest::newRow("centre") << 1;
+    QTest::newRow("right") << 2;
+    QTest::newRow("no current item") << -1;
+    QTest::newRow("unknown index") << 3;
+}
+
+void TestDrawing::horizontalAlignment()
+{
+    QFETCH(int, position);
+    RibbonInput in = baseInput();
+    in.lengthCm = 40;
+    in.borderCm = 1;
+    in.line1.text = QStringLiteral("Ana");
+    in.line1.letterHeightCm = 3;
+    in.line1.adjustMm = -1.5;
+    in.line1.position = position;
+    in.picture1.enabled = true;
+    in.picture1.spaceCm = 2; // sp1 = 74
+    const RibbonGeometry g = layoutRibbon(in);
+
+    RecordingDevice device(QSize(g.width, g.height));
+    QPainter p(&device);
+    drawRibbon(p, g, RenderKind::Printer, PreviewDecoration());
+    p.end();
+    const QVector<DrawOp> texts = device.engine.of(DrawOp::Text);
+    if (position < 0 || position > 2) {
+        QVERIFY(texts.isEmpty());
+        return;
+    }
+    QCOMPARE(texts.size(), 1);
+    const QFontMetricsF fm(g.line1.font);
+    const double advance = fm.horizontalAdvance(in.line1.text);
+    const double left = 74, top = g.border + g.line1.offset + g.line1.adjust;
+    const double expectedX = position == 0 ? left : position == 2 ? left + g.textWidth - advance
+                                                                  : left + (g.textWidth - advance) / 2;
+    QVERIFY2(qAbs(texts[0].at.x() - expectedX) <= 1.0, qPrintable(QString::number(texts[0].at.x())));
+    // Top-aligned, or centred in a box exactly one line high: the baseline is
+    // one ascent below the box's top either way.
+    QVERIFY(qAbs(texts[0].at.y() - (top + fm.ascent())) <= 1.0);
+}
+
+void TestDrawing::picturePlacement_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("situation");
+    QTest::addColumn<int>("expectedX"); // -1: not drawn
+
+    // sp1 = 111, sp2 = 148, W = 500 - 111 - 148 = 241 (wait: fixed length 1850 px), F = 40
+    const int sp1 = 111, sp2 = 148, W = 1850 - sp1 - sp2, F = 40;
+    QTest::newRow("IMG-D left") << 1 << 0 << 0;
+    QTest::newRow("IMG-D centre") << 1 << 1 << (sp1 - F) / 2;
+    QTest::newRow("IMG-D right") << 1 << 2 << sp1 - F;
+    QTest::newRow("IMG-D no item") << 1 << -1 << -1;
+    QTest::newRow("IMG-T left") << 2 << 0 << sp1 + W;
+    QTest::newRow("IMG-T centre") << 2 << 1 << sp1 + W + (sp2 - F) / 2;
+    QTest::newRow("IMG-T right") << 2 << 2 << sp1 + W + sp2 - F;
+    QTest::newRow("IMG-T unknown index") << 2 << 5 << -1;
+}
+
+void TestDrawing::picturePlacement()
+{
+    QFETCH(int, block);
+    QFETCH(int, situation);
+    QFETCH(int, expectedX);
+    RibbonInput in = baseInput();
+    in.lengthCm = 50; // 1850 px
+    in.borderCm = 1;  // S = 37
+    QImage picture(20, 40, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    in.picture1 = {true, QStringLiteral("a.png"), picture, 80 / 37.0, 3, 2, block == 1 ? situation : 0, 0};
+    in.picture2 = {true, QStringLiteral("b.png"), picture, 80 / 37.0, 4, -3, block == 2 ? situation : 0, 0};
+    const RibbonGeometry g = layoutRibbon(in);
+    QCOMPARE(g.picture1.width, 40);  // 20 x 80 / 40
+    QCOMPARE(g.picture1.height, 80);
+
+    RecordingDevice device(QSize(g.width, g.height));
+    QPainter p(&device);
+    drawRibbon(p, g, RenderKind::Printer, PreviewDecoration());
+    p.end();
+    const QVector<DrawOp> images = device.engine.of(DrawOp::Image);
+    QCOMPARE(images.size(), expectedX < 0 ? 1 : 2);
+    if (expectedX < 0)
+        return;
+    const DrawOp &op = images[block - 1];
+    const int b = block == 1 ? 7 : -11; // trunc(2 x 3.7), trunc(-3 x 3.7)
+    QCOMPARE(op.at, QPointF(expectedX, 37 + b));
+    QCOMPARE(op.rect.size(), QSizeF(40, 80));
+}
+
+void TestDrawing::limitMark_data()
+{
+    QTest::addColumn<double>("lengthCm");
+    QTest::addColumn<bool>("marked");
+    // maxDriver 50 cm at 3.7 px/mm: the limit is 1850 px.
+    QTest::newRow("exactly at the limit") << 50.0 << false;
+    QTest::newRow("one pixel past") << 50.03 << true;
+    QTest::newRow("far past") << 80.0 << true;
+}
+
+void TestDrawing::limitMark()
+{
+    QFETCH(double, lengthCm);
+    QFETCH(bool, marked);
+    RibbonInput in = baseInput();
+    in.lengthCm = lengthCm;
+    const RibbonGeometry g = layoutRibbon(in);
+    PreviewDecoration d;
+    d.maxDriver = 50;
+    d.pixelRate = 3.7;
+    const QImage canvas = paintPreview(g, d);
+    const int x = 1850;
+    bool seen = false;
+    for (int column = x - 4; column <= x + 3 && column < g.width; ++column)
+        seen = seen || columnInked(canvas, column, g.height / 3, 2 * g.height / 3);
+    QCOMPARE(seen, marked);
+    if (marked) {
+        // The mark stands where the limit lies, not at the ribbon's end.
+        QVERIFY(columnInked(canvas, x, 0, g.height));
+        if (x + 6 < g.width)
+            QVERIFY(!columnInked(canvas, x + 6, 0, g.height));
+        QVERIFY(!columnInked(canvas, x - 8, 0, g.height));
+    }
+}
+
+void TestDrawing::previewRender()
+{
+    MainWindow w;
+    chooseFirstItems(w);
+    w.ui->CLargo->setValue(0);
+    w.ui->Texto1->setText(QStringLiteral("Vista previa"));
+    w.ui->CCenefa->setValue(1);
+    QVERIFY(w.ribbonImage);
+    QCOMPARE(w.ribbonImage->format(), QImage::Format_Mono);
+    QCOMPARE(w.ribbonImage->colorTable(), (QVector<QRgb>{0xFFFFFFFF, 0xFFC09E6B}));
+    QCOMPARE(w.ribbonImage->size(), QSize(w.ribbonWidthPx, w.ribbonHeightPx));
+    // The border tiles reached the canvas from the working folder's cenefa.png.
+    QVERIFY(columnInked(*w.ribbonImage, 0, 0, 37));
+    QVERIFY(columnInked(*w.ribbonImage, 111, w.ribbonHeightPx - 37, w.ribbonHeightPx));
+
+    const QPixmap shown = shownPixmap(w);
+    QVERIFY(!shown.isNull());
+    const QSize expected = w.ribbonImage->size().scaled(w.ui->ShowRender->size(), Qt::KeepAspectRatio);
+    QCOMPARE(shown.size(), expected);
+}
+
+void TestDrawing::printerRenderDrawsOnlyTextAndPictures()
+{
+    QImage picture(30, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString picturePath = workDir.filePath(QStringLiteral("roja.png"));
+    QVERIFY(picture.save(picturePath));
+
+    MainWindow w;
+    chooseFirstItems(w);
+    w.maxDriver = 1; // the ribbon runs far past the driver's limit
+    w.image1Path = picturePath;
+    w.ui->IAltura1->setValue(2);
+    w.ui->IEspacio1->setValue(3);
+    w.ui->IMGD->setChecked(true);
+    w.ui->CCenefa->setValue(1);
+    w.ui->Texto1->setText(QStringLiteral("Papel"));
+    w.ui->Texto2->setText(QStringLiteral("Segunda"));
+    const qint64 shownKey = shownPixmap(w).cacheKey();
+
+    RecordingDevice device(QSize(w.ribbonWidthPx, w.ribbonHeightPx));
+    QPainter painter(&device);
+    w.renderRibbon(&painter);
+    QVERIFY(!painter.isActive());
+
+    const RecordingEngine &e = device.engine;
+    QVERIFY(e.of(DrawOp::Lines).isEmpty());
+    for (const DrawOp &op : e.of(DrawOp::Rects))
+        QVERIFY(op.brushStyle != Qt::TexturePattern);
+    QVERIFY(e.of(DrawOp::Path).isEmpty());
+    const QVector<DrawOp> texts = e.of(DrawOp::Text);
+    QCOMPARE(texts.size(), 2);
+    for (const DrawOp &op : texts)
+        QCOMPARE(op.penColor, QColor(Qt::black));
+    QCOMPARE(e.of(DrawOp::Image).size(), 1);
+
+    QCOMPARE(w.ribbonImage->colorTable(), (QVector<QRgb>{0xFFFFFFFF, 0xFF000000}));
+    QVERIFY(!columnInked(*w.ribbonImage, 0, 0, w.ribbonHeightPx));
+    QCOMPARE(shownPixmap(w).cacheKey(), shownKey);
+}
+
+void TestDrawing::unpaintableCanvasShowsEmptyPreview_data()
+{
+    QTest::addColumn<double>("alto");
+    QTest::addColumn<double>("largo");
+    QTest::newRow("negative height") << -2.0 << 0.0;
+    QTest::newRow("negative length") << 0.0 << -10.0;
+    QTest::newRow("beyond the canvas limit") << 100.0 << 1e7;
+    QTest::newRow("absurd") << 1e25 << 1e25;
+}
+
+void TestDrawing::unpaintableCanvasShowsEmptyPreview()
+{
+    QFETCH(double, alto);
+    QFETCH(double, largo);
+    MainWindow w;
+    chooseFirstItems(w);
+    w.ui->Texto1->setText(QStringLiteral("Nada"));
+    QVERIFY(!shownPixmap(w).isNull());
+    w.ui->CAlto->setValue(alto);
+    w.ui->CLargo->setValue(largo);
+    QVERIFY(w.ribbonImage);
+    QVERIFY(w.ribbonImage->isNull());
+    QVERIFY(shownPixmap(w).isNull());
+}
+
+QTEST_MAIN(TestDrawing)
 #include "tst_drawing.moc"
