@@ -19,6 +19,8 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     setWindowState(Qt::WindowMaximized);
     ui->setupUi(this);
+    // The form's resize() drops the maximised state set just before it.
+    setWindowState(windowState() | Qt::WindowMaximized);
     ui->CTotal->setStyleSheet(QStringLiteral("QDoubleSpinBox  { color: red; }"));
 
     // The first family appended selects itself in each list, and that

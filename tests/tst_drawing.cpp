@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "recordingdevice.h"
+#include "windowhelpers.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -53,27 +54,6 @@ QImage markedBorder(const QSize &size)
         for (int x = 0; x < qMax(1, size.width() / 10); ++x)
             border.setPixel(x, y, qRgb(0, 0, 0));
     return border;
-}
-
-QPixmap shownPixmap(const MainWindow &w)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0)
-    return w.ui->ShowRender->pixmap(Qt::ReturnByValue);
-#else
-    return w.ui->ShowRender->pixmap() ? *w.ui->ShowRender->pixmap() : QPixmap();
-#endif
-}
-
-// Until a language file is applied the choice lists have no items; these
-// tests want horizontal text placed at the left.
-void chooseFirstItems(MainWindow &w)
-{
-    for (QComboBox *list : {w.ui->Orientacion, w.ui->Posicion1, w.ui->Posicion2, w.ui->ISituacion1,
-                            w.ui->ISituacion2, w.ui->IOrientacion1, w.ui->IOrientacion2}) {
-        if (list->count() == 0)
-            list->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
-        list->setCurrentIndex(0);
-    }
 }
 
 } // namespace
