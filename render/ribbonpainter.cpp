@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +19,74 @@ namespace {
 // the canvas can show; such pictures are scaled by the painter instead, which
 // only samples what lands on the canvas.
 const qint64 MaxScaledPixels = qint64(1) << 24;
+
+// ORs nBits bits of src (from its first bit) into dst from bit dstBit on,
+// most significant bit first as in Format_Mono.
+void orBits(uchar *dst, qint64 dstBit, const uchar *src, qint64 nBits)
+{
+    const int shift = int(dstBit & 7);
+    uchar *d = dst + (dstBit >> 3);
+    const qint64 whole = nBits >> 3;
+    for (qint64 j = 0; j < whole; ++j) {
+        d[j] |= uchar(src[j] >> shift);
+        if (shift)
+            d[j + 1] |= uchar(src[j] << (8 - shift));
+    }
+    if (const int rest = int(nBits & 7)) {
+        const uchar b = src[whole] & uchar(0xFF << (8 - rest));
+        d[whole] |= uchar(b >> shift);
+        if (shift)
+            d[whole + 1] |= uchar(b << (8 - shift));
+    }
+}
+
+// The strips drawn tile by tile on a white two-colour canvas come out as one
+// row of tiles repeated: each tile is painted once onto a white tile-sized
+// canvas, with the same blending and colour reduction, and its bits are
+// copied along the ribbon. Returns false where that does not hold (strips
+// that overlap, a transformed painter, another device).
+bool copyBorderStrips(QPainter &p, const QImage &tile, int S, int H)
+{
+    auto *canvas = dynamic_cast<QImage *>(p.device());
+    if (!canvas || canvas->format() != QImage::Format_Mono || p.transform().type() != QTransform::TxNone
+        || p.hasClipping())
+        return false;
+    const int T = tile.width();
+    const int tileHeight = tile.height();
+    const int bottom = H - S;
+    if (bottom < tileHeight)
+        return false;
+
+    QImage bits(T, tileHeight, QImage::Format_Mono);
+    if (bits.isNull())
+        return false;
+    bits.setColorTable(canvas->colorTable());
+    bits.fill(0);
+    QPainter tilePainter(&bits);
+    tilePainter.drawImage(0, 0, tile);
+    tilePainter.end();
+
+    const qint64 width = canvas->width();
+    const qint64 rowBytes = (width + 7) / 8;
+    QByteArray row(int(rowBytes + 8), '\0');
+    for (int y = 0; y < tileHeight && y < H; ++y) {
+        row.fill('\0');
+        uchar *out = reinterpret_cast<uchar *>(row.data());
+        orBits(out, 0, bits.constScanLine(y), std::min<qint64>(T, width));
+        // Doubling keeps the run a whole number of tiles long.
+        for (qint64 built = T; built < width;) {
+            const qint64 n = std::min(built, width - built);
+            orBits(out, built, out, n);
+            built += n;
+        }
+        if (const int spare = int(rowBytes * 8 - width))
+            out[rowBytes - 1] &= uchar(0xFF << spare);
+        std::memcpy(canvas->scanLine(y), out, size_t(rowBytes));
+        if (bottom + y < H)
+            std::memcpy(canvas->scanLine(bottom + y), out, size_t(rowBytes));
+    }
+    return true;
+}
 
 void drawBorderStrips(QPainter &p, const QImage &border, int S, int ribbonWidth, int H)
 {
@@ -28,15 +97,18 @@ void drawBorderStrips(QPainter &p, const QImage &border, int S, int ribbonWidth,
     const qint64 tileHeight = std::llround(factor * border.height());
     if (tileHeight <= 0)
         return;
-    // Tiles at x = 0, T, 2T, ...: one texture fill per strip covers them all,
-    // however many there are.
     QBrush brush;
-    if (T * tileHeight <= MaxScaledPixels)
-        brush.setTextureImage(border.scaledToWidth(int(T), Qt::FastTransformation));
-    else {
+    if (T * tileHeight <= MaxScaledPixels) {
+        const QImage tile = border.scaledToWidth(int(T), Qt::FastTransformation);
+        if (copyBorderStrips(p, tile, S, H))
+            return;
+        brush.setTextureImage(tile);
+    } else {
         brush.setTextureImage(border);
         brush.setTransform(QTransform::fromScale(factor, factor));
     }
+    // Tiles at x = 0, T, 2T, ...: one texture fill per strip covers them all,
+    // however many there are.
     const double visibleHeight = std::min<double>(double(tileHeight), std::abs(double(H)) + 1.0);
     for (const double top : {0.0, double(H) - S}) {
         p.setBrushOrigin(QPointF(0, top));
@@ -163,6 +235,11 @@ bool picturePosition(const RibbonGeometry &g, int block, QPointF *position)
 void drawRibbon(QPainter &p, const RibbonGeometry &g, RenderKind kind, const PreviewDecoration &d)
 {
     const bool preview = kind == RenderKind::Preview;
+    // Each pixel of the two-colour canvas ends up one colour or the other, so
+    // grey edges are wasted work: large text is filled as outlines, and
+    // without antialiasing that costs a quarter of the time.
+    if (preview)
+        p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setFont(g.line1.font);
     p.setBackgroundMode(Qt::TransparentMode);
     p.setBrush(QBrush(Qt::white));

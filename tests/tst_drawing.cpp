@@ -69,6 +69,8 @@ private slots:
     void canvas();
     void borderTiles_data();
     void borderTiles();
+    void borderCopiesMatchThePainter_data();
+    void borderCopiesMatchThePainter();
     void unusableBorderDrawsNothing_data();
     void unusableBorderDrawsNothing();
     void verticalTextPositions();
@@ -172,6 +174,52 @@ void TestDrawing::borderTiles()
     // Nothing between the strips: the text line is empty.
     for (int x = 0; x < g.width; x += tile)
         QVERIFY(!columnInked(canvas, x, scaled.height(), bottom));
+}
+
+void TestDrawing::borderCopiesMatchThePainter_data()
+{
+    QTest::addColumn<QImage>("border");
+    QTest::addColumn<double>("cenefa");
+    QTest::addColumn<double>("alto");
+
+    QImage colours(97, 31, QImage::Format_ARGB32);
+    for (int y = 0; y < colours.height(); ++y)
+        for (int x = 0; x < colours.width(); ++x)
+            colours.setPixel(x, y, qRgba(x * 7 % 256, y * 8, (x * y) % 256, (x + y) * 5 % 256));
+    QImage opaque = colours.convertToFormat(QImage::Format_RGB32);
+    QTest::newRow("translucent colours") << colours << 0.7 << 0.0;
+    QTest::newRow("opaque colours") << opaque << 1.3 << 0.0;
+    QTest::newRow("strip as high as half the ribbon") << opaque << 2.0 << 4.0;
+    QTest::newRow("tall narrow picture") << colours.scaled(9, 300) << 1.0 << 0.0;
+}
+
+// Straight copies of the tile's bits must give what painting every tile
+// gives; a clip makes the renderer paint them.
+void TestDrawing::borderCopiesMatchThePainter()
+{
+    QFETCH(QImage, border);
+    QFETCH(double, cenefa);
+    QFETCH(double, alto);
+    RibbonInput in = baseInput();
+    in.borderCm = cenefa;
+    in.heightCm = alto;
+    in.lengthCm = 33.3;
+    const RibbonGeometry g = layoutRibbon(in);
+    PreviewDecoration d;
+    d.border = border;
+    d.maxDriver = 1000;
+    d.pixelRate = 3.7;
+
+    const QImage copied = paintPreview(g, d);
+    QImage painted = makeRibbonCanvas(g.width, g.height, RenderKind::Preview);
+    QPainter p(&painted);
+    p.setClipRect(painted.rect());
+    drawRibbon(p, g, RenderKind::Preview, d);
+    p.end();
+    QVERIFY(columnInked(copied, 0, 0, g.height) || columnInked(copied, 1, 0, g.height));
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            QCOMPARE(inked(copied, x, y), inked(painted, x, y));
 }
 
 void TestDrawing::unusableBorderDrawsNothing_data()
