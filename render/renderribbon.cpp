@@ -85,6 +85,8 @@ void MainWindow::renderRibbon(QPainter *painter)
     if (g.automaticLength)
         ui->CTotal->setValue(g.totalCm);
 
+    // The old canvas goes first, so two never live at once.
+    ribbonImage.reset();
     ribbonImage = std::make_unique<QImage>(makeRibbonCanvas(ribbonWidthPx, ribbonHeightPx, kind));
 
     if (painter) {
