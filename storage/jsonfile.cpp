@@ -4,6 +4,10 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
 QJsonObject parseJsonObject(const QByteArray &bytes)
 {
     return QJsonDocument::fromJson(bytes).object();
@@ -16,16 +20,77 @@ QJsonObject readJsonObjectFile(const QString &path)
         return QJsonObject();
     if (file.size() > MaxJsonFileBytes)
         return QJsonObject();
-    return parseJsonObject(file.read(MaxJsonFileBytes + 1));
+    // Devices report no size; the read itself is bounded instead.
+    const QByteArray bytes = file.read(MaxJsonFileBytes + 1);
+    if (bytes.size() > MaxJsonFileBytes)
+        return QJsonObject();
+    return parseJsonObject(bytes);
 }
+
+namespace {
+
+// Partial writes and failed flushes leave QFileDevice without an error of its
+// own; the system's reason is the one worth showing.
+QString writeFailure(const QSaveFile &file, int systemError)
+{
+    if (systemError != 0)
+        return qt_error_string(systemError);
+    return file.errorString();
+}
+
+} // namespace
 
 bool writeJsonFile(const QString &path, const QJsonObject &object, QString *errorString)
 {
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text)
-            && file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0
-            && file.commit();
-    if (!ok && errorString)
-        *errorString = file.errorString();
-    return ok;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        if (errorString)
+            *errorString = file.errorString();
+        return false;
+    }
+    // QSaveFile::commit() in Qt 5 does not notice when its buffer fails to
+    // reach the disk (a full disk, a size limit) and would still replace the
+    // old file with a truncated one, so the write and the flush are checked
+    // here, and a failure leaves the temporary file to be discarded.
+    errno = 0;
+    if (file.write(text) != text.size() || !file.flush()) {
+        const int systemError = errno;
+        if (errorString)
+            *errorString = writeFailure(file, systemError);
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (errorString)
+            *errorString = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+int jsonIntOrZero(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (!(number >= double(std::numeric_limits<int>::min()) && number <= double(std::numeric_limits<int>::max())))
+        return 0;
+    if (std::trunc(number) != number)
+        return 0;
+    return int(number);
+}
+
+int jsonWholeNumberClamped(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number)
+        return 0;
+    if (number >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (number <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(number);
 }

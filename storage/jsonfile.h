@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 // The program's JSON files are small; anything past this is not one of them
@@ -20,5 +21,16 @@ QJsonObject readJsonObjectFile(const QString &path);
 // Writes the object as indented JSON in text mode, all or nothing: the old
 // file stays as it was unless the whole new text reached the disk.
 bool writeJsonFile(const QString &path, const QJsonObject &object, QString *errorString = nullptr);
+
+// A number with no fractional part that an int holds; anything else (other
+// types, fractions, numbers past the int range) gives 0. This is how
+// QJsonValue::toInt(0) reads numbers in Qt 5.15, made explicit because older
+// Qt 5 releases convert out-of-range doubles with undefined behaviour.
+int jsonIntOrZero(const QJsonValue &value);
+
+// A number with no fractional part, brought into the int range (so 1e10 reads
+// as the largest int, still "not 0" and still past the end of any list);
+// other types and fractions give 0.
+int jsonWholeNumberClamped(const QJsonValue &value);
 
 #endif // JSONFILE_H
