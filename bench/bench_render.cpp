@@ -159,10 +159,6 @@ int main(int argc, char *argv[])
         w.resize(1920, 1080);
         w.show();
         app.processEvents();
-        for (QComboBox *list : {w.ui->Orientacion, w.ui->Posicion1, w.ui->Posicion2, w.ui->ISituacion1,
-                                w.ui->ISituacion2, w.ui->IOrientacion1, w.ui->IOrientacion2})
-            if (list->count() == 0)
-                list->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
         w.ui->Posicion1->setCurrentIndex(1);
         w.ui->Posicion2->setCurrentIndex(1);
         c.setUp(w);

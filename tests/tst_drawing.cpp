@@ -412,7 +412,6 @@ void TestDrawing::limitMark()
 void TestDrawing::previewRender()
 {
     MainWindow w;
-    chooseFirstItems(w);
     w.ui->CLargo->setValue(0);
     w.ui->Texto1->setText(QStringLiteral("Vista previa"));
     w.ui->CCenefa->setValue(1);
@@ -438,7 +437,6 @@ void TestDrawing::printerRenderDrawsOnlyTextAndPictures()
     QVERIFY(picture.save(picturePath));
 
     MainWindow w;
-    chooseFirstItems(w);
     w.maxDriver = 1; // the ribbon runs far past the driver's limit
     w.image1Path = picturePath;
     w.ui->IAltura1->setValue(2);
@@ -485,7 +483,6 @@ void TestDrawing::unpaintableCanvasShowsEmptyPreview()
     QFETCH(double, alto);
     QFETCH(double, largo);
     MainWindow w;
-    chooseFirstItems(w);
     w.ui->Texto1->setText(QStringLiteral("Nada"));
     QVERIFY(!shownPixmap(w).isNull());
     w.ui->CAlto->setValue(alto);

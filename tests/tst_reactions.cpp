@@ -55,7 +55,6 @@ void TestReactions::eachEditRendersOnce()
     MainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    chooseFirstItems(w);
     // A fixed length keeps CTotal, and so the nested render, out of the count.
     w.ui->CLargo->setValue(30);
     w.ui->Texto1->setText(QStringLiteral("Uno"));
@@ -114,7 +113,6 @@ void TestReactions::typingIntoTotalIsUndoneInAutomaticMode()
 {
     MainWindow w;
     w.show();
-    chooseFirstItems(w);
     w.ui->CLargo->setValue(0);
     w.ui->Texto1->setText(QStringLiteral("Longitud automatica"));
     const double total = w.ui->CTotal->value();
@@ -131,7 +129,6 @@ void TestReactions::typingIntoTotalIsUndoneInAutomaticMode()
 void TestReactions::editingTotalWithFixedLengthChangesNothing()
 {
     MainWindow w;
-    chooseFirstItems(w);
     w.ui->CLargo->setValue(20);
     w.ui->Texto1->setText(QStringLiteral("Fija"));
     const QImage before = *w.ribbonImage;
@@ -145,7 +142,6 @@ void TestReactions::editingTotalWithFixedLengthChangesNothing()
 void TestReactions::automaticLengthRendersOnceMoreThroughTotal()
 {
     MainWindow w;
-    chooseFirstItems(w);
     w.ui->CLargo->setValue(0);
     w.ui->Texto1->setText(QStringLiteral("A"));
     QSignalSpy spy(&w, &MainWindow::ribbonRendered);

@@ -21,15 +21,10 @@ inline QList<QComboBox *> choiceLists(const MainWindow &w)
             w.ui->Posicion2, w.ui->ISituacion1, w.ui->ISituacion2};
 }
 
-// Without a language file in the working folder the choice lists hold items
-// with empty texts; tests that place things want each on its first item.
 inline void chooseFirstItems(MainWindow &w)
 {
-    for (QComboBox *list : choiceLists(w)) {
-        if (list->count() == 0)
-            list->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
+    for (QComboBox *list : choiceLists(w))
         list->setCurrentIndex(0);
-    }
 }
 
 #endif // WINDOWHELPERS_H
