@@ -1,0 +1,63 @@
+# Shared by run.sh and test.sh: Debian packages, configuring once, building.
+# Sourced, not run. TESVALUN_BUILD_DIR overrides the build folder and
+# TESVALUN_JOBS the number of parallel jobs.
+
+set -euo pipefail
+
+TESVALUN_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${TESVALUN_BUILD_DIR:-$TESVALUN_SRC/build}
+JOBS=${TESVALUN_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# Everything building, running and testing needs on a bare Debian 12.
+TESVALUN_PACKAGES=(
+    cmake g++ make ninja-build
+    qtbase5-dev qtbase5-dev-tools libx11-dev
+    fonts-dejavu-core
+    xvfb xauth openbox
+    cups printer-driver-cups-pdf poppler-utils
+    binutils-mingw-w64-x86-64
+    clang libclang-rt-14-dev
+)
+
+say() { printf '==> %s\n' "$*"; }
+
+# Installs those of the given Debian packages that are not installed yet; the
+# package lists are only refreshed when something is missing.
+ensure_packages() {
+    local missing=() p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Missing packages (${missing[*]}); run as root or install sudo." >&2; return 1; }
+        sudo=(sudo)
+    fi
+    say "Installing Debian packages: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -q
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# configure_build DIR [cmake options...]: configures DIR once; later calls
+# leave it to the build to re-run CMake when a CMakeLists.txt changes.
+configure_build() {
+    local dir=$1; shift
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        say "Configuring $dir"
+        cmake -S "$TESVALUN_SRC" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    fi
+}
+
+# build DIR [targets...]: incremental build.
+build() {
+    local dir=$1; shift
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    say "Building $dir ${*:-}"
+    cmake --build "$dir" --parallel "$JOBS" "${targets[@]}"
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything and runs the test suite; exits non-zero on any failure.
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+start=$SECONDS
+ensure_packages "${TESVALUN_PACKAGES[@]}"
+configure_build "$BUILD_DIR"
+build "$BUILD_DIR"
+
+say "Running the tests in $BUILD_DIR"
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"
+
+# ---- Further checks ------------------------------------------------------
+# Each further check is one block here, in its own build folder
+# ("$BUILD_DIR-NAME"), using configure_build and build from lib.sh; the
+# script stops at the first failure.
+# ---- End of further checks -----------------------------------------------
+
+say "All checks passed in $((SECONDS - start)) s"

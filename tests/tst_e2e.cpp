@@ -1,0 +1,237 @@
+// The real program in a real window: its own X server (Xvfb) with a window
+// manager, a working folder prepared like the run command's, a screenshot.
+
+#include "x11probe.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QRgb PreviewTan = qRgb(0xC0, 0x9E, 0x6B);
+
+// Generous bounds: they only cut short a run that went wrong.
+const int StartTimeoutMs = 60000;
+const int ExitTimeoutMs = 30000;
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString relative = QDir(from).relativeFilePath(source);
+        // The settings dialog writes app.cnf: a developer's own settings
+        // must not leak into the test.
+        if (relative == QLatin1String("app.cnf"))
+            continue;
+        const QString target = QDir(to).filePath(relative);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target))
+            return false;
+    }
+    return QDir().mkpath(QDir(to).filePath(QStringLiteral("imagenes")))
+        && QDir().mkpath(QDir(to).filePath(QStringLiteral("proyectos")));
+}
+
+// Name, size and modification time of every file below folder.
+QMap<QString, QString> listing(const QString &folder)
+{
+    QMap<QString, QString> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        files.insert(QDir(folder).relativeFilePath(info.filePath()),
+                     QString::number(info.size()) + QLatin1Char(' ')
+                         + info.lastModified().toString(Qt::ISODateWithMs));
+    }
+    return files;
+}
+
+template<typename Condition>
+bool waitFor(Condition condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startsMaximisedShowingTheRibbonAndClosesCleanly();
+
+private:
+    QTemporaryDir home;
+    QProcess server;
+    QProcess windowManager;
+    QString display;
+    std::unique_ptr<X11Probe> probe;
+    QProcessEnvironment environment;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (scripts/test.sh installs it)");
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    QVERIFY2(!openbox.isEmpty(), "openbox is needed for a real maximised window (scripts/test.sh installs it)");
+    QVERIFY(home.isValid());
+    QVERIFY(QFileInfo::exists(QStringLiteral(TESVALUN_BIN)));
+
+    // The server picks a free display itself and writes its number to us.
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+    QVERIFY2(server.waitForStarted(10000), qPrintable(server.errorString()));
+    QVERIFY2(waitFor([&] { server.waitForReadyRead(100); return server.canReadLine(); }, 30000),
+             server.readAllStandardError().constData());
+    bool ok = false;
+    const int number = server.readLine().trimmed().toInt(&ok);
+    QVERIFY(ok);
+    display = QLatin1Char(':') + QString::number(number);
+
+    probe = std::make_unique<X11Probe>(display);
+    QVERIFY2(probe->isOpen(), qPrintable(display));
+
+    // A private home keeps the machine's own settings out of the run.
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("XAUTHORITY"));
+
+    windowManager.setProcessEnvironment(environment);
+    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    windowManager.start(openbox, {QStringLiteral("--sm-disable")});
+    QVERIFY2(windowManager.waitForStarted(10000), qPrintable(windowManager.errorString()));
+    QVERIFY2(waitFor([&] { return probe->windowManagerRunning(); }, 30000), "the window manager did not start");
+}
+
+void TestEndToEnd::cleanupTestCase()
+{
+    probe.reset();
+    stop(windowManager);
+    stop(server);
+}
+
+void TestEndToEnd::startsMaximisedShowingTheRibbonAndClosesCleanly()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(QFileInfo::exists(QStringLiteral(TESVALUN_RUN_DIR "/Tesvalun.cnf")));
+    QVERIFY(copyTree(QStringLiteral(TESVALUN_RUN_DIR), work.path()));
+    const QMap<QString, QString> before = listing(work.path());
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(work.path());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(TESVALUN_BIN), QStringList());
+    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    const auto output = [&] { return QString::fromLocal8Bit(program.readAll()); };
+
+    unsigned long window = 0;
+    const bool mapped = waitFor([&] {
+        window = probe->clientWindowOf(program.processId());
+        return window != 0 && probe->state(window).viewable;
+    }, StartTimeoutMs);
+    QVERIFY2(mapped, qPrintable(QStringLiteral("no window appeared; program output:\n") + output()));
+
+    // The window manager maximises as it maps; the frame then fills the
+    // screen's available area exactly.
+    const QRect available = probe->workArea();
+    waitFor([&] {
+        const X11WindowState s = probe->state(window);
+        return s.maximizedHorizontally && s.maximizedVertically && s.frameRect() == available;
+    }, 10000);
+    const X11WindowState state = probe->state(window);
+    QVERIFY(state.maximizedHorizontally);
+    QVERIFY(state.maximizedVertically);
+    QCOMPARE(state.frameRect(), available);
+    QCOMPARE(state.title, QStringLiteral("TESVALUN \u2013 VORDANE"));
+    QVERIFY2(state.iconSizes.contains(QSize(256, 256)), "the window carries no 256 x 256 icon");
+
+    // The preview of the default design: tan ribbon pixels inside the window,
+    // spread over a real ribbon's length rather than a stray spot.
+    QImage screen;
+    int tan = 0;
+    QRect tanBounds;
+    const auto countTan = [&] {
+        screen = probe->grabScreen();
+        tan = 0;
+        tanBounds = QRect();
+        const QRect area = state.client.intersected(screen.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if ((line[x] & 0xFFFFFF) == (PreviewTan & 0xFFFFFF)) {
+                    ++tan;
+                    tanBounds |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return tan >= 500 && tanBounds.width() >= 400;
+    };
+    const bool shown = waitFor(countTan, StartTimeoutMs);
+    screen.save(QStringLiteral("tst_e2e-screen.png"));
+    QVERIFY2(shown, qPrintable(QStringLiteral("preview not found: %1 tan pixels spanning %2 x %3 px "
+                                              "(screenshot tst_e2e-screen.png)")
+                                   .arg(tan).arg(tanBounds.width()).arg(tanBounds.height())));
+    QVERIFY(state.client.contains(tanBounds));
+    // The window shows more than the ribbon: its controls are there too.
+    QVERIFY(tan < state.client.width() * state.client.height() / 2);
+
+    QVERIFY(probe->requestClose(window));
+    QVERIFY2(program.waitForFinished(ExitTimeoutMs), "the program did not end after its window was closed");
+    const QString log = output();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, qPrintable(log));
+    // Closing writes nothing into the working folder.
+    QCOMPARE(listing(work.path()), before);
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"
