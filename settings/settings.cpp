@@ -1,0 +1,54 @@
+#include "settings/settings.h"
+#include "ui_settings.h"
+
+#include "app/mainwindow.h"
+#include "i18n/languagefile.h"
+#include "render/pixels.h"
+
+#include <QJsonObject>
+#include <QPrinterInfo>
+
+Settings::Settings(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::Settings>())
+{
+    ui->setupUi(this);
+    // Read on every opening, so a printer installed meanwhile shows up.
+    ui->Impresora->addItems(QPrinterInfo::availablePrinterNames());
+}
+
+Settings::~Settings() = default;
+
+void Settings::fillForm()
+{
+    const int printer = ui->Impresora->findText(printerName);
+    if (printer >= 0)
+        ui->Impresora->setCurrentIndex(printer);
+    ui->MaxDriver->setValue(maxDriver);
+    ui->Imagenes->setText(imgPath);
+    ui->Desinys->setText(prjPath);
+    applyLanguage();
+}
+
+void Settings::applyLanguage()
+{
+    const QJsonObject language = readLanguageFile(languageCode);
+    ui->LPrinter->setText(languageText(language, QStringLiteral("LPrinter")));
+    ui->LMaxLong->setText(languageText(language, QStringLiteral("LMaxLong")));
+    ui->LImagefolder->setText(languageText(language, QStringLiteral("LImagefolder")));
+    ui->LProjectsFolder->setText(languageText(language, QStringLiteral("LProjectsFolder")));
+    setWindowTitle(languageText(language, QStringLiteral("Configuracin")));
+}
+
+void Settings::on_buttonBox_accepted()
+{
+    if (!mainWindow)
+        return;
+    mainWindow->imgPath = ui->Imagenes->text();
+    mainWindow->prjPath = ui->Desinys->text();
+    // The box goes up to twelve nines, the member is an int: truncated toward
+    // zero and held at INT_MAX, so the saved value reads back as stored.
+    mainWindow->maxDriver = saturateToInt(ui->MaxDriver->value());
+    mainWindow->printerName = ui->Impresora->currentText();
+    mainWindow->saveAppConfiguration();
+}

@@ -1,0 +1,525 @@
+// Printing through a real CUPS scheduler of the test's own, into cups-pdf
+// queues, and reading the printed page back with the poppler tools.
+
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "cups/privatecups.h"
+#include "i18n/languagefile.h"
+#include "render/ribbonlayout.h"
+#include "render/ribbonpainter.h"
+#include "robustnesshelpers.h"
+#include "storagetesthelpers.h"
+
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString QueueA = QStringLiteral("Tesvalun_A");
+const QString QueueB = QStringLiteral("Tesvalun_B");
+// Generous: a job normally takes a second or two through the filters.
+const int JobTimeoutMs = 60000;
+
+const QRgb Blue = qRgb(0, 0, 255);
+const QRgb Green = qRgb(0, 160, 0);
+
+bool runTool(const QString &program, const QStringList &arguments, QByteArray *output, QString *why)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *why = QStringLiteral("%1 %2 failed: %3 %4")
+                   .arg(program, arguments.join(QLatin1Char(' ')), process.errorString(),
+                        QString::fromLocal8Bit(process.readAllStandardError()));
+        return false;
+    }
+    *output = process.readAllStandardOutput();
+    return true;
+}
+
+struct PdfInfo
+{
+    int pages = 0;
+    QSizeF sizePt; // as shown, the page's rotation applied
+};
+
+bool readPdfInfo(const QString &pdf, PdfInfo *info, QString *why)
+{
+    QByteArray out;
+    if (!runTool(QStringLiteral("pdfinfo"), {pdf}, &out, why))
+        return false;
+    const QString text = QString::fromUtf8(out);
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"),
+                                                             QRegularExpression::MultilineOption).match(text);
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("^Page size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                                                            QRegularExpression::MultilineOption).match(text);
+    const QRegularExpressionMatch rotation = QRegularExpression(QStringLiteral("^Page rot:\\s+(\\d+)"),
+                                                                QRegularExpression::MultilineOption).match(text);
+    if (!pages.hasMatch() || !size.hasMatch()) {
+        *why = QStringLiteral("unexpected pdfinfo output: ") + text;
+        return false;
+    }
+    info->pages = pages.captured(1).toInt();
+    info->sizePt = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    if (rotation.hasMatch() && rotation.captured(1).toInt() % 180 == 90)
+        info->sizePt.transpose();
+    return true;
+}
+
+// Whole millimetres as CUPS gives paper sizes in points: within a point.
+bool pointsMatchMillimetres(double points, int millimetres)
+{
+    return std::abs(points - millimetres * 72.0 / 25.4) <= 1.0;
+}
+
+bool isTan(QRgb c)
+{
+    return std::abs(qRed(c) - 192) + std::abs(qGreen(c) - 158) + std::abs(qBlue(c) - 107) <= 60;
+}
+
+bool isRed(QRgb c)
+{
+    return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+
+bool isWhite(QRgb c)
+{
+    return qRed(c) >= 240 && qGreen(c) >= 240 && qBlue(c) >= 240;
+}
+
+bool isNeutral(QRgb c)
+{
+    const int high = qMax(qRed(c), qMax(qGreen(c), qBlue(c)));
+    const int low = qMin(qRed(c), qMin(qGreen(c), qBlue(c)));
+    return high - low <= 40;
+}
+
+bool near(QRgb c, QRgb wanted)
+{
+    return std::abs(qRed(c) - qRed(wanted)) + std::abs(qGreen(c) - qGreen(wanted))
+            + std::abs(qBlue(c) - qBlue(wanted)) <= 60;
+}
+
+QString colourName(QRgb c)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+}
+
+// A picture in two strong colours, neither of them near tan or black.
+QImage twoColourPicture()
+{
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Blue);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = picture.width() / 2; x < picture.width(); ++x)
+            picture.setPixel(x, y, Green);
+    return picture;
+}
+
+// A border tile of solid ink, so a strip shows wherever it is drawn.
+QImage solidBorder()
+{
+    QImage border(30, 10, QImage::Format_RGB32);
+    border.fill(Qt::black);
+    return border;
+}
+
+QString fontFamily()
+{
+    const QStringList families = QFontDatabase().families();
+    for (const QString &wanted : {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")})
+        if (families.contains(wanted))
+            return wanted;
+    return families.value(0);
+}
+
+QRect inkBounds(const QImage &image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!isWhite(image.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("(%1, %2)-(%3, %4)").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom());
+}
+
+QString withoutSpaces(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+} // namespace
+
+class TestPrinting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void printsOnePageOfTheRibbonsSize_data();
+    void printsOnePageOfTheRibbonsSize();
+    void nameOfNoPrinterGoesWhereQtSendsIt_data();
+    void nameOfNoPrinterGoesWhereQtSendsIt();
+    void refusesRibbonsThatCannotBePrinted_data();
+    void refusesRibbonsThatCannotBePrinted();
+    // Changes the scheduler for good, so it runs last.
+    void tellsWhenNoPrinterIsInstalled_data();
+    void tellsWhenNoPrinterIsInstalled();
+
+private:
+    QVariantMap design(const QString &text1, const QString &text2, double lengthCm, bool picture) const;
+    QString printAndWait(MainWindow &w);
+
+    std::unique_ptr<WorkFolder> folder;
+    PrivateCups cups;
+    QString family;
+    QString picturePath;
+};
+
+void TestPrinting::initTestCase()
+{
+    QVERIFY2(cups.start(), qPrintable(cups.errorString()));
+    cups.useInThisProcess();
+    QVERIFY2(cups.addPdfQueue(QueueA), qPrintable(cups.errorString()));
+    QVERIFY2(cups.addPdfQueue(QueueB), qPrintable(cups.errorString()));
+    QCOMPARE(QPrinterInfo::availablePrinterNames(), QStringList({QueueA, QueueB}));
+
+    folder = std::make_unique<WorkFolder>();
+    QVERIFY(folder->isValid());
+    QVERIFY(folder->copy(fixturePath(QStringLiteral("print/es.lng")), QStringLiteral("es.lng")));
+    QVERIFY(folder->copy(fixturePath(QStringLiteral("print/en.lng")), QStringLiteral("en.lng")));
+    QVERIFY(solidBorder().save(folder->file(QStringLiteral("cenefa.png")), "PNG"));
+    picturePath = folder->file(QStringLiteral("picture.png"));
+    QVERIFY(twoColourPicture().save(picturePath, "PNG"));
+    family = fontFamily();
+    QVERIFY(!family.isEmpty());
+}
+
+void TestPrinting::cleanupTestCase()
+{
+    folder.reset();
+    cups.stop();
+}
+
+QVariantMap TestPrinting::design(const QString &text1, const QString &text2, double lengthCm, bool picture) const
+{
+    // A border strip and a limit mark on the preview, neither of which may
+    // reach the paper.
+    return {
+        {QStringLiteral("CAlto"), 0.0}, {QStringLiteral("CCenefa"), 1.0}, {QStringLiteral("CLargo"), lengthCm},
+        {QStringLiteral("Orientacion"), 0}, {QStringLiteral("Texto1"), text1}, {QStringLiteral("Texto2"), text2},
+        {QStringLiteral("LAltura1"), 0.0}, {QStringLiteral("LAltura2"), 0.0}, {QStringLiteral("LAjuste1"), 0.0},
+        {QStringLiteral("LAjuste2"), 0.0}, {QStringLiteral("Bold1"), false}, {QStringLiteral("Bold2"), false},
+        {QStringLiteral("Italic1"), false}, {QStringLiteral("Italic2"), false}, {QStringLiteral("Mayus1"), false},
+        {QStringLiteral("Mayus2"), false}, {QStringLiteral("Posicion1"), 1}, {QStringLiteral("Posicion2"), 1},
+        {QStringLiteral("IMGD"), picture}, {QStringLiteral("IMGT"), false}, {QStringLiteral("IAltura1"), 3.0},
+        {QStringLiteral("IEspacio1"), 7.0}, {QStringLiteral("IAjuste1"), 0.0}, {QStringLiteral("ISituacion1"), 1},
+        {QStringLiteral("IOrientacion1"), 0}, {QStringLiteral("image1"), picture ? picturePath : QString()},
+        {QStringLiteral("maxDriver"), 10},
+    };
+}
+
+// Presses Imprimir and waits until the scheduler has finished the job; what
+// went wrong, if anything.
+QString TestPrinting::printAndWait(MainWindow &w)
+{
+    QString problem;
+    ModalDriver<QMessageBox> boxes([&problem](QMessageBox *box) { problem = box->text(); });
+    const int jobsBefore = cups.jobCount();
+    w.ui->Imprimir->click();
+    if (!problem.isEmpty())
+        return QStringLiteral("the operator was told: ") + problem;
+    const int jobsAfter = cups.jobCount();
+    if (jobsAfter != jobsBefore + 1)
+        return QStringLiteral("%1 jobs reached the scheduler").arg(jobsAfter - jobsBefore);
+    if (!cups.waitUntilIdle(JobTimeoutMs))
+        return cups.errorString() + QLatin1Char('\n') + cups.logs();
+    return QString();
+}
+
+void TestPrinting::printsOnePageOfTheRibbonsSize_data()
+{
+    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QString>("text2");
+    QTest::addColumn<double>("lengthCm");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<int>("lengthPx");      // 0: automatic, not fixed by the row
+    QTest::addColumn<int>("paperLengthMm"); // 0: trunc(length / 3.7)
+
+    // pdftotext drops a glyph whose origin lies on the page's edge, where an
+    // automatic length puts the first one; this length leaves room around it.
+    QTest::newRow("default height") << QStringLiteral("FELIZ CUMPLEANOS") << QString() << 80.0 << false << 2960 << 800;
+    QTest::newRow("3705 px long") << QStringLiteral("FELIZ CUMPLEANOS") << QString() << 100.14 << false << 3705 << 1001;
+    QTest::newRow("two lines and a picture")
+        << QStringLiteral("FELIZ ANIVERSARIO") << QStringLiteral("PEDRO Y MARTA") << 0.0 << true << 0 << 0;
+}
+
+void TestPrinting::printsOnePageOfTheRibbonsSize()
+{
+    QFETCH(QString, text1);
+    QFETCH(QString, text2);
+    QFETCH(double, lengthCm);
+    QFETCH(bool, picture);
+    QFETCH(int, lengthPx);
+    QFETCH(int, paperLengthMm);
+
+    MainWindow w;
+    applyDesign(w, design(text1, text2, lengthCm, picture));
+    w.ui->Fuente1->setCurrentIndex(w.ui->Fuente1->findText(family));
+    w.ui->Fuente2->setCurrentIndex(w.ui->Fuente2->findText(family));
+    w.printerName = QueueB; // not the first queue, so the name is what counts
+
+    // What the operator sees: strips along both edges and the limit mark.
+    w.renderRibbon(nullptr);
+    QVERIFY(w.ribbonImage && !w.ribbonImage->isNull());
+    const QImage preview = *w.ribbonImage;
+    const RibbonGeometry g = layoutRibbon(w.readRibbonInput());
+    QCOMPARE(g.height, 394);
+    QCOMPARE(w.ribbonHeightPx, 394);
+    if (lengthPx > 0)
+        QCOMPARE(w.ribbonWidthPx, lengthPx);
+    QVERIFY(g.border > 4);
+    QCOMPARE(preview.pixelIndex(w.ribbonWidthPx / 3, 1), 1);
+    QCOMPARE(preview.pixelIndex(w.ribbonWidthPx / 3, w.ribbonHeightPx - 2), 1);
+    const int limitX = int(w.maxDriver * 10 * w.pixelRate);
+    QVERIFY2(w.ribbonWidthPx > limitX + 10, "the preview carries no limit mark");
+    QCOMPARE(preview.pixelIndex(limitX, w.ribbonHeightPx / 2), 1);
+
+    const int paperWidthMm = 106; // trunc(394 / 3.7)
+    if (paperLengthMm == 0)
+        paperLengthMm = int(w.ribbonWidthPx / 3.7);
+
+    const QImage shownBefore = shownPixmap(w).toImage();
+    cups.clearOutput(QueueA);
+    cups.clearOutput(QueueB);
+    QElapsedTimer clock;
+    clock.start();
+    const QString problem = printAndWait(w);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    qInfo("printed and converted in %lld ms", clock.elapsed());
+    // The print refreshes the preview of the same design and leaves it shown.
+    QCOMPARE(shownPixmap(w).toImage(), shownBefore);
+
+    const QStringList pdfs = cups.outputPdfs(QueueB);
+    QCOMPARE(pdfs.size(), 1);
+    QCOMPARE(cups.outputPdfs(QueueA).size(), 0);
+    const QString pdf = pdfs.first();
+
+    QString why;
+    PdfInfo info;
+    QVERIFY2(readPdfInfo(pdf, &info, &why), qPrintable(why));
+    QCOMPARE(info.pages, 1);
+    // The paper is the ribbon's height wide and its length high; landscape
+    // turns the page so the ribbon runs along the paper's height.
+    QVERIFY2(pointsMatchMillimetres(info.sizePt.width(), paperWidthMm) && pointsMatchMillimetres(info.sizePt.height(), paperLengthMm),
+             qPrintable(QStringLiteral("page of %1 x %2 pt for %3 x %4 mm")
+                            .arg(info.sizePt.width()).arg(info.sizePt.height()).arg(paperWidthMm).arg(paperLengthMm)));
+
+    QByteArray text;
+    QVERIFY2(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &text, &why), qPrintable(why));
+    const QString found = withoutSpaces(QString::fromUtf8(text));
+    for (const QString &line : {text1, text2})
+        QVERIFY2(found.contains(withoutSpaces(line)), qPrintable(QStringLiteral("\"%1\" not in \"%2\"").arg(line, found)));
+
+    // The page rendered at the printer's own resolution holds the ribbon
+    // pixel for pixel; turned back, x runs along the ribbon again.
+    const int dpi = QPrinter(QPrinterInfo::printerInfo(QueueB), QPrinter::ScreenResolution).resolution();
+    const QString prefix = folder->file(QStringLiteral("page"));
+    QByteArray ignored;
+    QVERIFY2(runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-aa"), QStringLiteral("no"),
+                                                  QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-png"),
+                                                  QStringLiteral("-singlefile"), pdf, prefix},
+                     &ignored, &why),
+             qPrintable(why));
+    const QImage page = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!page.isNull());
+    QVERIFY(page.height() > page.width());
+    const QImage ribbon = page.transformed(QTransform().rotate(90));
+    QVERIFY(ribbon.width() >= w.ribbonWidthPx - 2 && ribbon.height() >= w.ribbonHeightPx - 2);
+
+    int ink = 0;
+    for (int y = 0; y < ribbon.height(); ++y) {
+        for (int x = 0; x < ribbon.width(); ++x) {
+            const QRgb c = ribbon.pixel(x, y);
+            if (isWhite(c))
+                continue;
+            const QString where = QStringLiteral(" at %1, %2: ").arg(x).arg(y) + colourName(c);
+            QVERIFY2(!isTan(c), qPrintable(QStringLiteral("preview ink on paper") + where));
+            QVERIFY2(!isRed(c), qPrintable(QStringLiteral("limit mark on paper") + where));
+            // Two pixels of slack for the conversion's rounding at the edges.
+            const bool inStrip = (y < g.border - 2) || (y >= g.height - g.border + 2 && y < g.height);
+            QVERIFY2(!inStrip || x >= w.ribbonWidthPx, qPrintable(QStringLiteral("border strip on paper") + where));
+            if (isNeutral(c) && qRed(c) < 80)
+                ++ink;
+        }
+    }
+    QVERIFY2(ink > 100, "no black text on the page");
+
+    // The same printer render on an image of the printer's resolution: its
+    // ink sits where the page's does, so nothing moved by margins or turns.
+    QImage expected(w.ribbonWidthPx, w.ribbonHeightPx, QImage::Format_RGB32);
+    expected.setDotsPerMeterX(qRound(dpi / 0.0254));
+    expected.setDotsPerMeterY(qRound(dpi / 0.0254));
+    expected.fill(Qt::white);
+    QPainter onImage(&expected);
+    w.renderRibbon(&onImage);
+    const QRect wanted = inkBounds(expected);
+    const QRect printed = inkBounds(ribbon);
+    QVERIFY(!wanted.isEmpty());
+    for (const auto &edge : {std::make_pair(wanted.left(), printed.left()), std::make_pair(wanted.right(), printed.right()),
+                             std::make_pair(wanted.top(), printed.top()), std::make_pair(wanted.bottom(), printed.bottom())})
+        QVERIFY2(std::abs(edge.first - edge.second) <= 3,
+                 qPrintable(QStringLiteral("ink at %1 on the page, %2 on the ribbon").arg(rectText(printed), rectText(wanted))));
+
+    QPointF at;
+    if (picture) {
+        QVERIFY(picturePosition(g, 1, &at));
+        const int y = int(at.y()) + g.picture1.height / 2;
+        const QRgb left = ribbon.pixel(int(at.x()) + g.picture1.width / 4, y);
+        const QRgb right = ribbon.pixel(int(at.x()) + 3 * g.picture1.width / 4, y);
+        QVERIFY2(near(left, Blue), qPrintable(QStringLiteral("picture's left half is ") + colourName(left)));
+        QVERIFY2(near(right, Green), qPrintable(QStringLiteral("picture's right half is ") + colourName(right)));
+    }
+    // Text is drawn in black only: whatever is not the picture is grey.
+    for (int y = 0; y < ribbon.height(); ++y) {
+        for (int x = 0; x < ribbon.width(); ++x) {
+            if (picture && QRectF(at, QSizeF(g.picture1.width, g.picture1.height)).adjusted(-2, -2, 2, 2).contains(x, y))
+                continue;
+            const QRgb c = ribbon.pixel(x, y);
+            QVERIFY2(isNeutral(c), qPrintable(QStringLiteral("coloured text at %1, %2: ").arg(x).arg(y) + colourName(c)));
+        }
+    }
+}
+
+void TestPrinting::nameOfNoPrinterGoesWhereQtSendsIt_data()
+{
+    QTest::addColumn<QString>("defaultQueue");
+    QTest::addColumn<QString>("receiver");
+
+    // An empty printer description makes Qt take the default printer, and
+    // without one the first printer listed.
+    QTest::newRow("no default printer") << QString() << QueueA;
+    QTest::newRow("default printer") << QueueB << QueueB;
+}
+
+void TestPrinting::nameOfNoPrinterGoesWhereQtSendsIt()
+{
+    QFETCH(QString, defaultQueue);
+    QFETCH(QString, receiver);
+    if (!defaultQueue.isEmpty())
+        QVERIFY2(cups.setDefaultQueue(defaultQueue), qPrintable(cups.errorString()));
+    QCOMPARE(QPrinterInfo::defaultPrinterName(), defaultQueue);
+    QVERIFY(QPrinterInfo::printerInfo(QStringLiteral("Impresora que no existe")).isNull());
+
+    MainWindow w;
+    applyDesign(w, design(QStringLiteral("HOLA"), QString(), 0.0, false));
+    w.printerName = QStringLiteral("Impresora que no existe");
+    cups.clearOutput(QueueA);
+    cups.clearOutput(QueueB);
+    const QString problem = printAndWait(w);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(cups.outputPdfs(receiver).size(), 1);
+    QCOMPARE(cups.outputPdfs(receiver == QueueA ? QueueB : QueueA).size(), 0);
+}
+
+void TestPrinting::refusesRibbonsThatCannotBePrinted_data()
+{
+    QTest::addColumn<QVariantMap>("change");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("negative height") << QVariantMap {{QStringLiteral("CAlto"), -1.0}} << QStringLiteral("ErrorCintaVacia");
+    // 394 px at 1000 px/mm is not one whole millimetre of paper.
+    QTest::newRow("under a millimetre high") << QVariantMap {{QStringLiteral("pixelRateH"), 1000.0}}
+                                             << QStringLiteral("ErrorCintaVacia");
+    QTest::newRow("beyond the canvas") << QVariantMap {{QStringLiteral("CLargo"), 1e7}} << QStringLiteral("ErrorCintaGrande");
+    // A few hundred pixels at a millionth of a pixel per millimetre: a page
+    // hundreds of kilometres long, more than Qt's page sizes hold.
+    QTest::newRow("paper beyond any page") << QVariantMap {{QStringLiteral("pixelRate"), 1e-6}}
+                                           << QStringLiteral("ErrorCintaGrande");
+}
+
+void TestPrinting::refusesRibbonsThatCannotBePrinted()
+{
+    QFETCH(QVariantMap, change);
+    QFETCH(QString, key);
+
+    MainWindow w;
+    applyDesign(w, design(QStringLiteral("HOLA"), QString(), 0.0, false));
+    applyDesign(w, change);
+    w.printerName = QueueA;
+    QStringList texts;
+    ModalDriver<QMessageBox> boxes([&texts](QMessageBox *box) {
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Imprimir (prueba)"));
+        texts << box->text();
+    });
+    const int jobsBefore = cups.jobCount();
+    w.ui->Imprimir->click();
+    QCOMPARE(texts, QStringList(languageText(readLanguageFile(QStringLiteral("es")), key)));
+    QCOMPARE(cups.jobCount(), jobsBefore);
+}
+
+void TestPrinting::tellsWhenNoPrinterIsInstalled_data()
+{
+    QTest::addColumn<bool>("scheduler");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("scheduler without queues, Spanish")
+        << true << 0 << QStringLiteral("Prueba: no se pudo imprimir en Tesvalun_B.");
+    QTest::newRow("scheduler without queues, English") << true << 1 << QStringLiteral("Test: could not print on Tesvalun_B.");
+    QTest::newRow("no scheduler at all") << false << 0 << QStringLiteral("Prueba: no se pudo imprimir en Tesvalun_B.");
+}
+
+void TestPrinting::tellsWhenNoPrinterIsInstalled()
+{
+    QFETCH(bool, scheduler);
+    QFETCH(int, language);
+    QFETCH(QString, message);
+
+    if (scheduler) {
+        for (const QString &queue : QPrinterInfo::availablePrinterNames())
+            QVERIFY2(cups.removeQueue(queue), qPrintable(cups.errorString()));
+    } else {
+        cups.stop();
+    }
+    QVERIFY(QPrinterInfo::availablePrinterNames().isEmpty());
+
+    MainWindow w;
+    w.ui->Languages->setCurrentIndex(language);
+    applyDesign(w, design(QStringLiteral("HOLA"), QString(), 100.0, false));
+    w.printerName = QueueB;
+    QSignalSpy renders(&w, &MainWindow::ribbonRendered);
+    QStringList texts;
+    ModalDriver<QMessageBox> boxes([&texts](QMessageBox *box) {
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        texts << box->text();
+    });
+    w.ui->Imprimir->click();
+    QCOMPARE(texts, QStringList(message));
+    // The preview was refreshed and nothing was drawn for a printer.
+    QCOMPARE(renders.count(), 1);
+    QVERIFY(w.ribbonImage);
+    QCOMPARE(w.ribbonImage->color(1), PreviewInk);
+}
+
+QTEST_MAIN(TestPrinting)
+#include "tst_printing.moc"
