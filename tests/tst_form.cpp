@@ -192,6 +192,7 @@ private:
 
 void TestForm::initTestCase()
 {
+    Q_INIT_RESOURCE(tesvalun);
     QVERIFY(workDir.isValid());
     QDir::setCurrent(workDir.path());
 }
@@ -351,7 +352,7 @@ void TestForm::startUp()
     for (QDoubleSpinBox *spin : w.findChildren<QDoubleSpinBox *>())
         if (spin != w.ui->CTotal)
             QVERIFY2(spin->styleSheet().isEmpty(), qPrintable(spin->objectName()));
-    QVERIFY(!w.windowIcon().isNull());
+    QCOMPARE(w.windowIcon().pixmap(QSize(256, 256)).size(), QSize(256, 256));
 
     QCOMPARE(w.pixelRate, 3.7);
     QCOMPARE(w.pixelRateH, 3.7);
