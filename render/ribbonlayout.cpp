@@ -45,6 +45,25 @@ PictureGeometry layoutPicture(const PictureInput &in, double rateH, double rate)
     return out;
 }
 
+// QFontMetrics adds advances in 26.6 fixed point, which wraps past 2^25
+// pixels (26000 characters at the largest size come out negative); a line
+// that could get near that is measured in pieces that stay well below it.
+qint64 textAdvance(const QFontMetrics &fm, const QString &text)
+{
+    const int piece = int(std::max<qint64>(1, (qint64(1) << 24) / std::max({1, fm.maxWidth(), fm.height()})));
+    if (text.size() <= piece)
+        return fm.horizontalAdvance(text);
+    qint64 total = 0;
+    for (int at = 0; at < text.size();) {
+        int n = std::min(piece, text.size() - at);
+        if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate())
+            ++n; // keeps a surrogate pair in one piece
+        total += fm.horizontalAdvance(text.mid(at, n));
+        at += n;
+    }
+    return total;
+}
+
 } // namespace
 
 void searchPointSize(QFont &font, int target)
@@ -113,14 +132,14 @@ RibbonGeometry layoutRibbon(const RibbonInput &in)
     const QFontMetrics fm1(g.line1.font);
     g.line1.lineHeight = fm1.height();
     if (!g.vertical)
-        g.line1.width = fm1.horizontalAdvance(g.line1.text) + (in.line1.italic ? ItalicAllowance : 0);
+        g.line1.width = saturateToInt(textAdvance(fm1, g.line1.text) + (in.line1.italic ? ItalicAllowance : 0));
     else
         g.line1.width = saturateToInt(qint64(g.line1.text.size()) * g.line1.lineHeight);
     if (g.twoLines) {
         const QFontMetrics fm2(g.line2.font);
         g.line2.lineHeight = fm2.height();
-        g.line2.width = fm2.horizontalAdvance(QLatin1Char(' ') + g.line2.text + QLatin1Char(' '))
-                + (in.line2.italic ? ItalicAllowance : 0);
+        g.line2.width = saturateToInt(textAdvance(fm2, QLatin1Char(' ') + g.line2.text + QLatin1Char(' '))
+                                      + (in.line2.italic ? ItalicAllowance : 0));
     }
 
     // Text area, then the picture blocks around it.

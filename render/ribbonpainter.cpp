@@ -98,7 +98,8 @@ void drawBorderStrips(QPainter &p, const QImage &border, int S, int ribbonWidth,
     if (tileHeight <= 0)
         return;
     QBrush brush;
-    if (T * tileHeight <= MaxScaledPixels) {
+    // Divided rather than multiplied: both reach 2^31 and more.
+    if (T <= MaxScaledPixels / tileHeight) {
         const QImage tile = border.scaledToWidth(int(T), Qt::FastTransformation);
         if (copyBorderStrips(p, tile, S, H))
             return;

@@ -15,6 +15,12 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"
 # Each further check is one block here, in its own build folder
 # ("$BUILD_DIR-NAME"), using configure_build and build from lib.sh; the
 # script stops at the first failure.
+
+# Sanitizers and fuzzing: the whole suite again under AddressSanitizer,
+# LeakSanitizer and UndefinedBehaviorSanitizer, then a short bounded run of
+# each fuzz target (scripts/fuzz.sh without --smoke fuzzes for long).
+"$TESVALUN_SRC/scripts/test-sanitizers.sh" "$BUILD_DIR-asan"
+TESVALUN_FUZZ_BUILD="$BUILD_DIR-fuzz" "$TESVALUN_SRC/scripts/fuzz.sh" --smoke
 # ---- End of further checks -----------------------------------------------
 
 say "All checks passed in $((SECONDS - start)) s"

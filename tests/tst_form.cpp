@@ -404,11 +404,17 @@ void TestForm::slotsAreConnectedByName()
         {w.ui->CTotal, SIGNAL(valueChanged(double))},
         {&w, SIGNAL(destroyed())},
     };
-    struct Probe : QObject
+    // The protected count is reached through a member pointer, which works on
+    // any object; casting the object to another class would be undefined.
+    struct Access : QObject
+    {
+        using QObject::receivers;
+    };
+    struct Probe
     {
         static int receivers(QObject *o, const char *signal)
         {
-            return static_cast<Probe *>(o)->QObject::receivers(signal);
+            return (o->*&Access::receivers)(signal);
         }
     };
     for (const auto &c : connected)
