@@ -124,8 +124,8 @@ protected:
         switch (m) {
         case PdmWidth: return deviceSize.width();
         case PdmHeight: return deviceSize.height();
-        case PdmWidthMM: return deviceSize.width() * 254 / 960;
-        case PdmHeightMM: return deviceSize.height() * 254 / 960;
+        case PdmWidthMM: return int(qint64(deviceSize.width()) * 254 / 960);
+        case PdmHeightMM: return int(qint64(deviceSize.height()) * 254 / 960);
         case PdmNumColors: return 0x7fffffff;
         case PdmDepth: return 32;
         case PdmDpiX:
