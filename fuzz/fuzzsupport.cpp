@@ -84,7 +84,8 @@ QImage borderPicture()
 
 } // namespace
 
-void initialize()
+// Makes the application and the working folder, once.
+static void initialize()
 {
     if (application)
         return;

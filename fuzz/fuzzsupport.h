@@ -14,9 +14,6 @@ class MainWindow;
 // language files and a default project, and one main window living in it.
 namespace fuzz {
 
-// Call from LLVMFuzzerInitialize; makes the application and the folder.
-void initialize();
-
 // Makes the working folder current while it lives: the program finds its
 // files there, while libFuzzer's own paths, possibly relative, keep working
 // between inputs.
