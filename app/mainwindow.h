@@ -13,6 +13,7 @@ namespace Ui {
 class MainWindow;
 }
 
+struct Design;
 struct RibbonInput;
 
 class MainWindow : public QMainWindow
@@ -33,7 +34,9 @@ public:
     void loadProject(const QString &path);
     void saveProject(const QString &path);
 
-    // The design as the form holds it right now, for one render.
+    // The design as the form holds it right now.
+    Design formDesign() const;
+    // The same, ready for one render.
     RibbonInput readRibbonInput() const;
 
     double pixelRate = 3.7;

@@ -3,8 +3,8 @@
 // layout; and the time from start-up to the first preview.
 
 #include "app/mainwindow.h"
-#include "render/ribbonlayout.h"
-#include "render/ribbonpainter.h"
+#include "core/ribbonlayout.h"
+#include "core/ribbonpainter.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>

@@ -6,7 +6,6 @@
 #   <build>/run/     a ready working folder: the generated files and the data
 #                    shipped in data/ (language files, default design, projects)
 
-set(TESVALUN_ASSETS_DIR ${CMAKE_BINARY_DIR}/assets)
 set(TESVALUN_RUN_DIR ${CMAKE_BINARY_DIR}/run)
 set(_data ${CMAKE_CURRENT_SOURCE_DIR}/data)
 
@@ -34,13 +33,6 @@ add_custom_command(OUTPUT ${TESVALUN_ASSETS_DIR}/help.pdf
     COMMENT "Rendering help.pdf"
     VERBATIM)
 add_custom_target(tesvalun_art ALL DEPENDS ${_art_files} ${TESVALUN_ASSETS_DIR}/help.pdf)
-
-# The window icon, compiled into the core library as :/icons/tesvalun.png.
-configure_file(app/tesvalun.qrc ${TESVALUN_ASSETS_DIR}/tesvalun.qrc COPYONLY)
-qt5_add_resources(_icon_sources ${TESVALUN_ASSETS_DIR}/tesvalun.qrc)
-set_source_files_properties(${_icon_sources} PROPERTIES SKIP_AUTOGEN ON)
-target_sources(tesvalun_core PRIVATE ${_icon_sources})
-add_dependencies(tesvalun_core tesvalun_art)
 
 if(WIN32)
     # Windows takes the executable's icon from the resource IDI_ICON1.

@@ -3,7 +3,7 @@
 #include "fuzz/fuzzsupport.h"
 
 #include "app/mainwindow.h"
-#include "storage/jsonfile.h"
+#include "core/jsonfile.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

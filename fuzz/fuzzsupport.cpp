@@ -1,7 +1,7 @@
 #include "fuzz/fuzzsupport.h"
 
 #include "app/mainwindow.h"
-#include "render/ribbonpainter.h"
+#include "core/ribbonpainter.h"
 
 #include <QApplication>
 #include <QCoreApplication>

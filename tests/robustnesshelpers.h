@@ -6,7 +6,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "render/ribbonpainter.h"
+#include "core/ribbonpainter.h"
 
 #include "storagetesthelpers.h"
 #include "windowhelpers.h"

@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "storage/jsonfile.h"
+#include "core/jsonfile.h"
 
 #include "storagetesthelpers.h"
 

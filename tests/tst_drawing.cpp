@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
-#include "render/ribbonlayout.h"
-#include "render/ribbonpainter.h"
+#include "core/ribbonlayout.h"
+#include "core/ribbonpainter.h"
 #include "ui_mainwindow.h"
 
 #include "recordingdevice.h"

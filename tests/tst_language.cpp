@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "i18n/languagefile.h"
+#include "core/languagefile.h"
 
 #include "storagetesthelpers.h"
 

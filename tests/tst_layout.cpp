@@ -1,4 +1,4 @@
-#include "render/ribbonlayout.h"
+#include "core/ribbonlayout.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

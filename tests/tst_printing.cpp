@@ -5,9 +5,9 @@
 #include "ui_mainwindow.h"
 
 #include "cups/privatecups.h"
-#include "i18n/languagefile.h"
-#include "render/ribbonlayout.h"
-#include "render/ribbonpainter.h"
+#include "core/languagefile.h"
+#include "core/ribbonlayout.h"
+#include "core/ribbonpainter.h"
 #include "robustnesshelpers.h"
 #include "storagetesthelpers.h"
 
@@ -264,12 +264,14 @@ void TestPrinting::printsOnePageOfTheRibbonsSize_data()
     QTest::addColumn<int>("lengthPx");      // 0: automatic, not fixed by the row
     QTest::addColumn<int>("paperLengthMm"); // 0: trunc(length / 3.7)
 
-    // pdftotext drops a glyph whose origin lies on the page's edge, where an
-    // automatic length puts the first one; this length leaves room around it.
+    // pdftotext drops a glyph that reaches past the page's edge, where an
+    // automatic length, cut to whole millimetres, can put the last one: the
+    // rows leave room around the text (a fixed length, or a wider second line
+    // whose box carries a space on each side).
     QTest::newRow("default height") << QStringLiteral("FELIZ CUMPLEANOS") << QString() << 80.0 << false << 2960 << 800;
     QTest::newRow("3705 px long") << QStringLiteral("FELIZ CUMPLEANOS") << QString() << 100.14 << false << 3705 << 1001;
     QTest::newRow("two lines and a picture")
-        << QStringLiteral("FELIZ ANIVERSARIO") << QStringLiteral("PEDRO Y MARTA") << 0.0 << true << 0 << 0;
+        << QStringLiteral("FELIZ ANIVERSARIO") << QStringLiteral("PEDRO Y MARTA, BODAS DE ORO") << 0.0 << true << 0 << 0;
 }
 
 void TestPrinting::printsOnePageOfTheRibbonsSize()
@@ -339,9 +341,10 @@ void TestPrinting::printsOnePageOfTheRibbonsSize()
     for (const QString &line : {text1, text2})
         QVERIFY2(found.contains(withoutSpaces(line)), qPrintable(QStringLiteral("\"%1\" not in \"%2\"").arg(line, found)));
 
-    // The page rendered at the printer's own resolution holds the ribbon
-    // pixel for pixel; turned back, x runs along the ribbon again.
-    const int dpi = QPrinter(QPrinterInfo::printerInfo(QueueB), QPrinter::ScreenResolution).resolution();
+    // The page rendered at the ribbon's own rate holds the ribbon pixel for
+    // pixel, whatever the printer's resolution; turned back, x runs along the
+    // ribbon again.
+    const double dpi = w.pixelRate * 25.4;
     const QString prefix = folder->file(QStringLiteral("page"));
     QByteArray ignored;
     QVERIFY2(runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-aa"), QStringLiteral("no"),
@@ -353,7 +356,8 @@ void TestPrinting::printsOnePageOfTheRibbonsSize()
     QVERIFY(!page.isNull());
     QVERIFY(page.height() > page.width());
     const QImage ribbon = page.transformed(QTransform().rotate(90));
-    QVERIFY(ribbon.width() >= w.ribbonWidthPx - 2 && ribbon.height() >= w.ribbonHeightPx - 2);
+    // The paper is the ribbon cut to whole millimetres.
+    QVERIFY(ribbon.width() >= w.ribbonWidthPx - 4 && ribbon.height() >= w.ribbonHeightPx - 4);
 
     int ink = 0;
     for (int y = 0; y < ribbon.height(); ++y) {
@@ -376,8 +380,11 @@ void TestPrinting::printsOnePageOfTheRibbonsSize()
     // The same printer render on an image of the printer's resolution: its
     // ink sits where the page's does, so nothing moved by margins or turns.
     QImage expected(w.ribbonWidthPx, w.ribbonHeightPx, QImage::Format_RGB32);
-    expected.setDotsPerMeterX(qRound(dpi / 0.0254));
-    expected.setDotsPerMeterY(qRound(dpi / 0.0254));
+    // Fonts take their pixel size from the device: the screen's, as on the
+    // printer.
+    const int screenDpi = QPrinter(QPrinterInfo::printerInfo(QueueB), QPrinter::ScreenResolution).resolution();
+    expected.setDotsPerMeterX(qRound(screenDpi / 0.0254));
+    expected.setDotsPerMeterY(qRound(screenDpi / 0.0254));
     expected.fill(Qt::white);
     QPainter onImage(&expected);
     w.renderRibbon(&onImage);

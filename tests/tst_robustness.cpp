@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "render/pictureloading.h"
-#include "render/ribbonlayout.h"
-#include "render/ribbonpainter.h"
+#include "core/pictureloading.h"
+#include "core/ribbonlayout.h"
+#include "core/ribbonpainter.h"
 
 #include "recordingdevice.h"
 #include "robustnesshelpers.h"

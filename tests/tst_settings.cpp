@@ -2,12 +2,12 @@
 // against a real CUPS scheduler of the test's own.
 
 #include "app/mainwindow.h"
-#include "settings/settings.h"
+#include "app/settings.h"
 #include "ui_mainwindow.h"
 #include "ui_settings.h"
 
 #include "cups/privatecups.h"
-#include "i18n/languagefile.h"
+#include "core/languagefile.h"
 #include "storagetesthelpers.h"
 
 #include <QDialogButtonBox>

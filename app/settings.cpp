@@ -1,9 +1,9 @@
-#include "settings/settings.h"
+#include "app/settings.h"
 #include "ui_settings.h"
 
 #include "app/mainwindow.h"
-#include "i18n/languagefile.h"
-#include "render/pixels.h"
+#include "core/languagefile.h"
+#include "core/pixels.h"
 
 #include <QJsonObject>
 #include <QPrinterInfo>

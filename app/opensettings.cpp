@@ -1,8 +1,8 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "i18n/languagefile.h"
-#include "settings/settings.h"
+#include "core/languagefile.h"
+#include "app/settings.h"
 
 void MainWindow::on_Configuracin_clicked()
 {

@@ -1,6 +1,6 @@
-#include "render/ribbonlayout.h"
+#include "core/ribbonlayout.h"
 
-#include "render/pixels.h"
+#include "core/pixels.h"
 
 #include <QFontMetrics>
 #include <QTransform>

@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "i18n/languagefile.h"
+#include "core/languagefile.h"
 
 #include <initializer_list>
 

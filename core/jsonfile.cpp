@@ -1,4 +1,4 @@
-#include "storage/jsonfile.h"
+#include "core/jsonfile.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "render/ribbonpainter.h"
+#include "core/ribbonpainter.h"
 
-#include "render/pixels.h"
+#include "core/pixels.h"
 
 #include <QBrush>
 #include <QFontMetrics>
@@ -166,7 +166,7 @@ void drawVerticalLine(QPainter &p, const RibbonGeometry &g)
     }
 }
 
-void drawPicture(QPainter &p, const RibbonGeometry &g, int block)
+void drawPicture(QPainter &p, const RibbonGeometry &g, int block, RenderKind kind)
 {
     const PictureGeometry &pic = block == 1 ? g.picture1 : g.picture2;
     if (!pic.drawn || pic.image.isNull() || pic.width <= 0 || pic.height <= 0)
@@ -174,10 +174,19 @@ void drawPicture(QPainter &p, const RibbonGeometry &g, int block)
     QPointF at;
     if (!picturePosition(g, block, &at))
         return;
-    if (qint64(pic.width) * pic.height <= MaxScaledPixels)
+    const QRectF target(at, QSizeF(pic.width, pic.height));
+    if (kind == RenderKind::Printer) {
+        // Paper takes the picture's own pixels: the device scales them
+        // smoothly, at its own resolution.
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(target, pic.image);
+        p.restore();
+    } else if (qint64(pic.width) * pic.height <= MaxScaledPixels) {
         p.drawImage(at, pic.image.scaled(pic.width, pic.height, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    else
-        p.drawImage(QRectF(at, QSizeF(pic.width, pic.height)), pic.image);
+    } else {
+        p.drawImage(target, pic.image);
+    }
 }
 
 void drawLimitMark(QPainter &p, const RibbonGeometry &g, const PreviewDecoration &d)
@@ -259,8 +268,8 @@ void drawRibbon(QPainter &p, const RibbonGeometry &g, RenderKind kind, const Pre
         }
     }
 
-    drawPicture(p, g, 1);
-    drawPicture(p, g, 2);
+    drawPicture(p, g, 1, kind);
+    drawPicture(p, g, 2, kind);
 
     if (preview)
         drawLimitMark(p, g, d);

@@ -1,4 +1,6 @@
-#include "render/pictureloading.h"
+#include "core/pictureloading.h"
+
+#include "core/ribbonlayout.h"
 
 #include <QImageReader>
 
@@ -15,4 +17,13 @@ QImage loadPicture(const QString &path)
     if (qint64(image.width()) * image.height() > MaxPicturePixels)
         return QImage();
     return image;
+}
+
+void loadRibbonPictures(RibbonInput &input)
+{
+    // Only pictures that take part are read.
+    if (input.picture1.enabled)
+        input.picture1.image = loadPicture(input.picture1.path);
+    if (input.picture2.enabled)
+        input.picture2.image = loadPicture(input.picture2.path);
 }

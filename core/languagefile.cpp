@@ -1,6 +1,6 @@
-#include "i18n/languagefile.h"
+#include "core/languagefile.h"
 
-#include "storage/jsonfile.h"
+#include "core/jsonfile.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #ifndef RIBBONPAINTER_H
 #define RIBBONPAINTER_H
 
-#include "render/ribbonlayout.h"
+#include "core/ribbonlayout.h"
 
 #include <QImage>
 #include <QPointF>

@@ -1,0 +1,65 @@
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "core/design.h"
+#include "core/pictureloading.h"
+#include "core/ribbonlayout.h"
+#include "core/ribbonpainter.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPixmap>
+
+RibbonInput MainWindow::readRibbonInput() const
+{
+    RibbonInput in = ribbonInputFromDesign(formDesign(), pixelRate, pixelRateH);
+    loadRibbonPictures(in);
+    return in;
+}
+
+void MainWindow::renderRibbon(QPainter *painter)
+{
+    const RenderKind kind = painter ? RenderKind::Printer : RenderKind::Preview;
+
+    const RibbonInput input = readRibbonInput();
+    const RibbonGeometry g = layoutRibbon(input);
+    ribbonHeightPx = g.height;
+    ribbonWidthPx = g.width;
+    // A changed value runs CTotal's own reaction, a nested render that ends
+    // before this one draws.
+    if (g.automaticLength)
+        ui->CTotal->setValue(g.totalCm);
+
+    // The old canvas goes first, so two never live at once.
+    ribbonImage.reset();
+    ribbonImage = std::make_unique<QImage>(makeRibbonCanvas(ribbonWidthPx, ribbonHeightPx, kind));
+
+    if (painter) {
+        if (painter->isActive()) {
+            drawRibbon(*painter, g, kind, PreviewDecoration());
+            painter->end();
+        }
+        emit ribbonRendered();
+        return;
+    }
+
+    if (!ribbonImage->isNull()) {
+        PreviewDecoration decoration;
+        if (input.borderCm > 0)
+            decoration.border = loadPicture(QDir::currentPath() + QStringLiteral("/cenefa.png"));
+        decoration.maxDriver = maxDriver;
+        decoration.pixelRate = pixelRate;
+        QPainter canvasPainter(ribbonImage.get());
+        drawRibbon(canvasPainter, g, kind, decoration);
+        canvasPainter.end();
+    }
+
+    // Scaling the one-bit canvas before it becomes a pixmap keeps a long
+    // ribbon from being expanded to 32 bits per pixel in full.
+    QPixmap shown;
+    const QSize box = ui->ShowRender->size();
+    if (!ribbonImage->isNull() && !box.isEmpty())
+        shown = QPixmap::fromImage(ribbonImage->scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
+    ui->ShowRender->setPixmap(shown);
+    emit ribbonRendered();
+}
