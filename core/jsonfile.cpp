@@ -16,6 +16,14 @@ QJsonObject parseJsonObject(const QByteArray &bytes)
     return QJsonDocument::fromJson(bytes).object();
 }
 
+QJsonObject parseJsonFileBytes(QByteArray bytes)
+{
+    // A text-mode read drops every carriage return, not only those before a
+    // line feed; the files have always been read that way.
+    bytes.replace('\r', QByteArray());
+    return parseJsonObject(bytes);
+}
+
 QJsonObject readJsonObjectFile(const QString &path)
 {
     // Only a regular file is read, and never in a way that could wait on a
@@ -23,10 +31,7 @@ QJsonObject readJsonObjectFile(const QString &path)
     QByteArray bytes;
     if (readRegularFile(path, MaxJsonFileBytes, &bytes) != FileReadStatus::Ok)
         return QJsonObject();
-    // A text-mode read drops every carriage return, not only those before a
-    // line feed; the files have always been read that way.
-    bytes.replace('\r', QByteArray());
-    return parseJsonObject(bytes);
+    return parseJsonFileBytes(bytes);
 }
 
 namespace {

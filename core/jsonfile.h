@@ -14,6 +14,10 @@ const qint64 MaxJsonFileBytes = 16 * 1024 * 1024;
 // top level is not an object.
 QJsonObject parseJsonObject(const QByteArray &bytes);
 
+// The top-level object of a file's bytes as a text-mode read gives them:
+// every carriage return dropped, then parsed as parseJsonObject does.
+QJsonObject parseJsonFileBytes(QByteArray bytes);
+
 // The top-level object of a file as a text-mode read gives it (carriage
 // returns dropped); empty when the file is missing, unreadable, not a regular
 // file (a folder, FIFO, socket or device), enormous, not JSON or not an
