@@ -49,18 +49,24 @@ int wholeNumber(FuzzedDataProvider &in)
     return in.ConsumeIntegral<int>();
 }
 
+// Code units the lines are made of: Latin letters and signs, capitals that
+// change with the capitals switch, a combining mark, a character of a
+// script the fonts lack, both halves of a surrogate pair (so pieces of a
+// long line may split one) and controls. Any UTF-16 at all would make the
+// toolkit look for a fallback font for each new script at every size, which
+// the window targets already do at their own pace.
+const ushort Alphabet[] = {'a', 'W', ' ', '.', 0x00f1, 0x00df, 0x0301, 0x20ac, 0x4e2d, 0xd83d, 0xde00, '\t', 0, 0xfffd};
+
+const int AlphabetSize = int(sizeof Alphabet / sizeof Alphabet[0]);
+
 // Mostly short lines; now and then one long enough to be measured in pieces
 // at the largest sizes.
 QString text(FuzzedDataProvider &in)
 {
-    const std::string bytes = in.ConsumeRandomLengthString(48);
+    const std::string picks = in.ConsumeRandomLengthString(48);
     QString unit;
-    if (in.ConsumeBool()) {
-        unit = QString::fromUtf8(bytes.data(), int(bytes.size()));
-    } else {
-        unit.resize(int(bytes.size() / 2));
-        std::memcpy(unit.data(), bytes.data(), size_t(unit.size()) * 2);
-    }
+    for (const char pick : picks)
+        unit.append(QChar(Alphabet[uint8_t(pick) % AlphabetSize]));
     const int length = in.ConsumeIntegralInRange(0, 15) == 0 ? in.ConsumeIntegralInRange(0, 40000)
                                                              : in.ConsumeIntegralInRange(0, 80);
     if (unit.isEmpty() || length <= unit.size())
@@ -200,21 +206,42 @@ void checkPicture(const PictureInput &in, const PictureGeometry &out, double rat
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     // Fonts need a GUI application; no window is ever made.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
+    static int appArgc = 1;
     static char name[] = "fuzz_layout";
-    static char *argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
+    static char *appArgv[] = {name, nullptr};
+    new QGuiApplication(appArgc, appArgv);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
         if (type == QtFatalMsg) {
             std::fprintf(stderr, "Qt fatal: %s\n", qPrintable(message));
             std::abort();
         }
     });
+    // Each font the search can reach is measured once before a long run, so
+    // that caches of the layout's fonts do not grow from input to input
+    // (libFuzzer looks for leaks after every input that allocated more than
+    // it freed). A run of a fixed number of inputs is too short to gain.
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp((*argv)[i], "-runs=", 6) == 0)
+            return 0;
+    }
+    for (const char *family : Typefaces) {
+        for (int style = 0; style < 4; ++style) {
+            RibbonInput input;
+            input.heightCm = 1e6;
+            input.line1.family = QLatin1String(family);
+            input.line1.bold = style & 1;
+            input.line1.italic = style & 2;
+            for (ushort unit : Alphabet)
+                input.line1.text.append(QChar(unit));
+            input.line2 = input.line1;
+            layoutRibbon(input);
+        }
+    }
     return 0;
 }
 
