@@ -10,6 +10,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -184,6 +185,9 @@ void TestPageSetup::printerPageIsThePaperTurned_data()
     QTest::newRow("default ribbon") << 106 << 1000;
     QTest::newRow("3705 px at 3.7") << 106 << 1001;
     QTest::newRow("a standard paper's size") << 210 << 297;
+    // Qt would take A4 for these, a millimetre off the ribbon.
+    QTest::newRow("a millimetre shorter than a standard paper") << 210 << 296;
+    QTest::newRow("a millimetre wider than a standard paper") << 211 << 297;
     QTest::newRow("wider than long") << 300 << 200;
 }
 
@@ -194,26 +198,42 @@ void TestPageSetup::printerPageIsThePaperTurned()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath(QStringLiteral("page.pdf")));
-    setUpRibbonPage(printer, RibbonPage {widthMm, heightMm});
+    const QString file = dir.filePath(QStringLiteral("page.pdf"));
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        setUpRibbonPage(printer, RibbonPage {widthMm, heightMm});
 
-    const QPageLayout layout = printer.pageLayout();
-    QCOMPARE(layout.pageSize().size(QPageSize::Millimeter), QSizeF(widthMm, heightMm));
-    QCOMPARE(layout.orientation(), QPageLayout::Landscape);
-    QCOMPARE(layout.mode(), QPageLayout::FullPageMode);
-    QCOMPARE(layout.margins(QPageLayout::Millimeter), QMarginsF(5, 5, 5, 5));
+        const QPageLayout layout = printer.pageLayout();
+        QCOMPARE(layout.pageSize().size(QPageSize::Millimeter), QSizeF(widthMm, heightMm));
+        QCOMPARE(layout.orientation(), QPageLayout::Landscape);
+        QCOMPARE(layout.mode(), QPageLayout::FullPageMode);
+        QCOMPARE(layout.margins(QPageLayout::Millimeter), QMarginsF(5, 5, 5, 5));
 
-    // Full page and turned: the device runs from the paper's corner, the
-    // ribbon's length along x.
-    QPainter painter;
-    QVERIFY(painter.begin(&printer));
-    const double perMm = printer.resolution() / 25.4;
-    QVERIFY2(std::abs(printer.width() - heightMm * perMm) <= 1 && std::abs(printer.height() - widthMm * perMm) <= 1,
-             qPrintable(QStringLiteral("%1 x %2 device pixels").arg(printer.width()).arg(printer.height())));
-    QCOMPARE(painter.viewport(), QRect(0, 0, printer.width(), printer.height()));
-    painter.end();
+        // Full page and turned: the device runs from the paper's corner, the
+        // ribbon's length along x.
+        QPainter painter;
+        QVERIFY(painter.begin(&printer));
+        const double perMm = printer.resolution() / 25.4;
+        QVERIFY2(std::abs(printer.width() - heightMm * perMm) <= 1 && std::abs(printer.height() - widthMm * perMm) <= 1,
+                 qPrintable(QStringLiteral("%1 x %2 device pixels").arg(printer.width()).arg(printer.height())));
+        QCOMPARE(painter.viewport(), QRect(0, 0, printer.width(), printer.height()));
+        painter.end();
+    }
+
+    // The page Qt writes, once the printer is gone: the ribbon's length
+    // across, in whole points.
+    QFile pdf(file);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    // The compressed streams hold NUL bytes, where fromLatin1(QByteArray)
+    // would stop.
+    const QByteArray bytes = pdf.readAll();
+    const QRegularExpressionMatch box = QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([\\d.]+) ([\\d.]+)\\]"))
+                                            .match(QString::fromLatin1(bytes.constData(), bytes.size()));
+    QVERIFY(box.hasMatch());
+    QCOMPARE(box.captured(1).toDouble(), double(qRound(heightMm * 72 / 25.4)));
+    QCOMPARE(box.captured(2).toDouble(), double(qRound(widthMm * 72 / 25.4)));
 }
 
 void TestPageSetup::scaleMapsRibbonPixelsToMillimetres_data()

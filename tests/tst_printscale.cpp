@@ -335,6 +335,7 @@ void TestPrintScale::printedInkKeepsTheRibbonsMillimetres()
     QCOMPARE(w.ribbonWidthPx, g.width);
     RibbonPage paper;
     QCOMPARE(ribbonPage(g.width, g.height, rate, rate, dpi, &paper), RibbonPageCheck::Fits);
+    qInfo("%d x %d px, paper %d x %d mm", g.width, g.height, paper.widthMm, paper.heightMm);
 
     // What the paper should carry: the printer render on an image of the
     // ribbon's own pixels, its fonts at the display's resolution as on the
