@@ -103,6 +103,15 @@ MmBox toMillimetres(const QRectF &r, double perMmAlong, double perMmAcross)
             (r.top() + r.height()) / perMmAcross};
 }
 
+// What of a box the paper shows: cut to whole millimetres, the paper may
+// end up to one before the ribbon does.
+MmBox onPaper(MmBox box, const RibbonPage &paper)
+{
+    box.right = std::min(box.right, double(paper.heightMm));
+    box.bottom = std::min(box.bottom, double(paper.widthMm));
+    return box;
+}
+
 // The widest edge difference of two boxes, in millimetres.
 double distance(const MmBox &a, const MmBox &b)
 {
@@ -335,7 +344,6 @@ void TestPrintScale::printedInkKeepsTheRibbonsMillimetres()
     QCOMPARE(w.ribbonWidthPx, g.width);
     RibbonPage paper;
     QCOMPARE(ribbonPage(g.width, g.height, rate, rate, dpi, &paper), RibbonPageCheck::Fits);
-    qInfo("%d x %d px, paper %d x %d mm", g.width, g.height, paper.widthMm, paper.heightMm);
 
     // What the paper should carry: the printer render on an image of the
     // ribbon's own pixels, its fonts at the display's resolution as on the
@@ -346,8 +354,9 @@ void TestPrintScale::printedInkKeepsTheRibbonsMillimetres()
     expected.fill(Qt::white);
     QPainter onImage(&expected);
     w.renderRibbon(&onImage);
-    const MmBox wantedInk = toMillimetres(bounds(expected, isInk), rate, rate);
+    MmBox wantedInk = toMillimetres(bounds(expected, isInk), rate, rate);
     QVERIFY2(wantedInk.right > wantedInk.left, "nothing drawn by the printer render");
+    wantedInk = onPaper(wantedInk, paper);
 
     cups.clearOutput(Queue);
     const QString problem = printAndWait(w);
@@ -378,6 +387,8 @@ void TestPrintScale::printedInkKeepsTheRibbonsMillimetres()
                             .arg(ribbon.height()).arg(ribbon.width()).arg(PageDpi).arg(paper.widthMm).arg(paper.heightMm)));
 
     const MmBox printedInk = toMillimetres(bounds(ribbon, isInk), PagePixelsPerMm, PagePixelsPerMm);
+    qInfo("ink on paper %s, %.2f mm off the ribbon's; centre %.2f mm, paper %d mm long", qPrintable(printedInk.text()),
+          distance(printedInk, wantedInk), printedInk.centreX(), paper.heightMm);
     QVERIFY2(distance(printedInk, wantedInk) <= ToleranceMm,
              qPrintable(QStringLiteral("ink on paper %1, on the ribbon %2 (display %3 dpi, so.cnf %4)")
                             .arg(printedInk.text(), wantedInk.text()).arg(dpi).arg(rate)));
@@ -406,9 +417,11 @@ void TestPrintScale::printedInkKeepsTheRibbonsMillimetres()
             wantedSizes << (block == 1 ? Picture1Size : Picture2Size);
             QPointF at;
             QVERIFY(picturePosition(g, block, &at));
-            const MmBox placed = toMillimetres(QRectF(at, QSizeF(pic.width, pic.height)), rate, rate);
+            const MmBox placed = onPaper(toMillimetres(QRectF(at, QSizeF(pic.width, pic.height)), rate, rate), paper);
             const MmBox printed = toMillimetres(bounds(ribbon, block == 1 ? isPicture1 : isPicture2),
                                                 PagePixelsPerMm, PagePixelsPerMm);
+            qInfo("picture %d on paper %s, %.2f mm off its place", block, qPrintable(printed.text()),
+                  distance(printed, placed));
             QVERIFY2(distance(printed, placed) <= ToleranceMm,
                      qPrintable(QStringLiteral("picture %1 printed at %2, placed at %3")
                                     .arg(block).arg(printed.text(), placed.text())));
