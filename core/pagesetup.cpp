@@ -3,6 +3,7 @@
 #include "core/pixels.h"
 #include "core/ribbonpainter.h"
 
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 
@@ -42,11 +43,14 @@ RibbonPageCheck ribbonPage(int ribbonWidthPx, int ribbonHeightPx, double pixelRa
 
 void setUpRibbonPage(QPrinter &printer, const RibbonPage &page)
 {
+    // setPaperSize() snaps a size within 3 points of a standard one to it,
+    // so 211 x 297 mm would print on A4; the ribbon's paper is its own.
+    printer.setPageSize(QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter, QString(),
+                                  QPageSize::ExactMatch));
     // The Qt 5.12 calls; later versions keep them as wrappers of the page
     // layout ones.
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
-    printer.setPaperSize(QSizeF(page.widthMm, page.heightMm), QPrinter::Millimeter);
     printer.setFullPage(true);
     printer.setPageMargins(5, 5, 5, 5, QPrinter::Millimeter);
     printer.setOrientation(QPrinter::Landscape);
