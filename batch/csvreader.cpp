@@ -211,10 +211,12 @@ bool readCsv(const QByteArray &input, CsvTable *table, QVector<CsvProblem> *prob
     bool blank = false;
     if (!parser.next(&table->header, &blank, QStringList(), &problem)) {
         *problems << (parser.hasFailed() ? problem : CsvProblem{1, QString(), QStringLiteral("no header line")});
+        table->header = CsvRecord();
         return false;
     }
     if (blank) {
         *problems << CsvProblem{table->header.line, QString(), QStringLiteral("the header line is empty")};
+        table->header = CsvRecord();
         return false;
     }
 
