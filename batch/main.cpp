@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -120,6 +121,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qtHandler = qInstallMessageHandler(filterQtMessages);
+    // A file size limit then fails the write, which is told, instead of
+    // killing the command half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tesvalun-batch"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TESVALUN_VERSION));
