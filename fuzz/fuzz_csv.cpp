@@ -56,9 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<BatchProblem> found;
     if (ribbonsFromCsv(QStringLiteral("/fuzz/rows.csv"), bytes, project, &ribbons, &found)) {
         check(found.empty() && int(ribbons.size()) == table.rows.size());
+        QStringList keys;
+        for (const QString &cell : qAsConst(table.header.cells))
+            keys << cell.trimmed();
         for (const RibbonSource &r : ribbons) {
             for (const DesignField &field : designFields()) {
-                if (table.header.cells.contains(QLatin1String(field.key)))
+                if (keys.contains(QLatin1String(field.key)))
                     continue;
                 Design a = r.design, b = project.design;
                 check(designToJson(a).value(QLatin1String(field.key)) == designToJson(b).value(QLatin1String(field.key)));
