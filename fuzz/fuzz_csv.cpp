@@ -59,12 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QStringList keys;
         for (const QString &cell : qAsConst(table.header.cells))
             keys << cell.trimmed();
+        const QJsonObject before = designToJson(project.design);
         for (const RibbonSource &r : ribbons) {
+            const QJsonObject after = designToJson(r.design);
             for (const DesignField &field : designFields()) {
-                if (keys.contains(QLatin1String(field.key)))
-                    continue;
-                Design a = r.design, b = project.design;
-                check(designToJson(a).value(QLatin1String(field.key)) == designToJson(b).value(QLatin1String(field.key)));
+                const QLatin1String key(field.key);
+                check(keys.contains(key) || after.value(key) == before.value(key));
             }
         }
     } else {
