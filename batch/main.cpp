@@ -239,7 +239,7 @@ int main(int argc, char *argv[])
 
     std::vector<PlannedRibbon> ribbons;
     std::vector<BatchProblem> warnings;
-    if (problems.empty() || !sources.empty())
+    if (!sources.empty())
         planRibbons(sources, folder, resolution,
                     format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0, &ribbons,
                     &problems, &warnings);

@@ -202,6 +202,7 @@ private slots:
     void usage();
     void refusesInputThatIsNoFile_data();
     void refusesInputThatIsNoFile();
+    void workingFolderOption();
     void csvGivesOnePagePerRow();
     void pictureKeepsItsPixelsInThePdf();
     void pngOutputs_data();
@@ -386,6 +387,30 @@ void TestBatch::refusesInputThatIsNoFile()
     const Run run = runBatch(arguments);
     QVERIFY2(run.exitCode == 1 && run.err.contains(message), qPrintable(describe(run)));
     QVERIFY(!QFileInfo::exists(folder->file(QStringLiteral("out.pdf"))));
+}
+
+void TestBatch::workingFolderOption()
+{
+    const QString project = writeProject(QStringLiteral("base.prj"));
+    const int line = QString::fromUtf8(fileBytes(project)).split(QLatin1Char('\n')).indexOf(
+                         QRegularExpression(QStringLiteral("^\\s*\"IImagen1\": \"picture.png\",$"))) + 1;
+    QVERIFY(line > 0);
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+
+    // From another folder the project's picture is looked for there.
+    const Run lost = runBatch({QStringLiteral("--dry-run"), project}, elsewhere.path());
+    QVERIFY2(lost.exitCode == 1, qPrintable(describe(lost)));
+    QVERIFY2(lost.err.contains(QStringLiteral("%1:%2: IImagen1: \"picture.png\" no such file\n").arg(project).arg(line)),
+             qPrintable(describe(lost)));
+
+    // -d names the folder of the picture, and of app.cnf's printer.
+    const int jobs = cups.jobCount();
+    const Run found = runBatch({QStringLiteral("-d"), folder->path(), project}, elsewhere.path());
+    QVERIFY2(found.exitCode == 0 && found.err.isEmpty(), qPrintable(describe(found)));
+    QCOMPARE(cups.jobCount(), jobs + 1);
+    QString why;
+    QVERIFY2(!printedPdf(QueueB, &why).isEmpty(), qPrintable(why));
 }
 
 void TestBatch::csvGivesOnePagePerRow()
