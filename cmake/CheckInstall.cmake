@@ -21,7 +21,7 @@ include(GNUInstallDirs)
 set(bin ${PREFIX}/${CMAKE_INSTALL_BINDIR})
 set(share ${PREFIX}/${CMAKE_INSTALL_DATADIR})
 foreach(file
-        ${bin}/tesvalun ${bin}/tesvalun-start
+        ${bin}/tesvalun ${bin}/tesvalun-batch ${bin}/tesvalun-start
         ${share}/applications/tesvalun.desktop
         ${share}/icons/hicolor/256x256/apps/tesvalun.png
         ${share}/tesvalun/cenefa.png ${share}/tesvalun/help.pdf
