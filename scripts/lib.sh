@@ -17,6 +17,7 @@ TESVALUN_PACKAGES=(
     cups printer-driver-cups-pdf poppler-utils
     binutils-mingw-w64-x86-64
     clang libclang-rt-14-dev
+    dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 
 say() { printf '==> %s\n' "$*"; }
