@@ -47,7 +47,7 @@ if(WIN32)
 endif()
 
 # Files shipped as they are; whatever data/ holds of these kinds is taken.
-file(GLOB _shipped_top CONFIGURE_DEPENDS ${_data}/*.lng ${_data}/*.cnf)
+file(GLOB _shipped_top CONFIGURE_DEPENDS ${_data}/*.lng ${_data}/*.cnf ${_data}/*.csv)
 file(GLOB _shipped_projects CONFIGURE_DEPENDS ${_data}/proyectos/*)
 file(GLOB _shipped_pictures CONFIGURE_DEPENDS ${_data}/imagenes/*)
 

@@ -1,5 +1,6 @@
 #include "core/ribbonpainter.h"
 
+#include "core/pictureloading.h"
 #include "core/pixels.h"
 
 #include <QBrush>
@@ -273,4 +274,25 @@ void drawRibbon(QPainter &p, const RibbonGeometry &g, RenderKind kind, const Pre
 
     if (preview)
         drawLimitMark(p, g, d);
+}
+
+QImage composePreviewCanvas(const RibbonGeometry &g, const PreviewDecoration &decoration)
+{
+    QImage canvas = makeRibbonCanvas(g.width, g.height, RenderKind::Preview);
+    if (canvas.isNull())
+        return canvas;
+    QPainter painter(&canvas);
+    drawRibbon(painter, g, RenderKind::Preview, decoration);
+    painter.end();
+    return canvas;
+}
+
+PreviewDecoration previewDecoration(const QString &folder, double borderCm, int maxDriver, double pixelRate)
+{
+    PreviewDecoration decoration;
+    if (borderCm > 0)
+        decoration.border = loadPicture(folder + QStringLiteral("/cenefa.png"));
+    decoration.maxDriver = maxDriver;
+    decoration.pixelRate = pixelRate;
+    return decoration;
 }
