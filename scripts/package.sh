@@ -25,6 +25,10 @@ if [ ! -f "$release/CMakeCache.txt" ]; then
         "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
 fi
 build "$release"
+# The screenshot the metadata points to, for publishing beside the package.
+if [ -f "$TESVALUN_SRC/batch/CMakeLists.txt" ]; then
+    build "$release" tesvalun_screenshot
+fi
 
 say "Packaging in $release"
 rm -f "$release"/tesvalun_*.deb

@@ -73,6 +73,7 @@ control_fields() {
     [ -n "$(dpkg-deb --field "$deb" Maintainer)" ] && [ -n "$(dpkg-deb --field "$deb" Section)" ]
 }
 check "control fields: name, version, dependencies from the binaries and the fonts, recommends" control_fields
+dpkg-deb --info "$deb" | sed 's/^/    /'
 
 # ---- What it holds -------------------------------------------------------
 dpkg-deb --contents "$deb" > "$scratch/contents"
@@ -131,7 +132,7 @@ check "binaries stripped, no path of the source or build tree in any file" no_bu
 
 if command -v lintian >/dev/null; then
     # Warnings and notes are listed, errors fail.
-    lintian --fail-on error --info "$deb" > "$scratch/lintian" 2>&1
+    lintian --fail-on error -I "$deb" > "$scratch/lintian" 2>&1
     rc=$?
     if [ "$rc" -eq 0 ]; then pass "lintian: no errors"; else fail "lintian: no errors"; fi
     grep -v 'running with root privileges' "$scratch/lintian" | sed 's/^/    lintian: /'
@@ -184,6 +185,17 @@ elif [ "$with_batch" -eq 1 ]; then
     fail "tesvalun-batch renders the sample project to a PDF with no display" "usr/bin/tesvalun-batch is not in the package"
 else
     skip "tesvalun-batch renders the sample project to a PDF with no display" "no batch command in this source"
+fi
+
+if [ "$with_batch" -eq 1 ]; then
+    screenshot_made() {
+        local png=$release/packaging/muestra.png header
+        header=$(od -An -tx1 -N16 "$png" | tr -d ' \n') || return 1
+        [ "$header" = 89504e470d0a1a0a0000000d49484452 ] || { echo "$png: not a PNG"; return 1; }
+        grep -q "<image type=\"source\">https://.*/muestra.png</image>" \
+            "$root/usr/share/metainfo/example.tesvalun.tesvalun.metainfo.xml"
+    }
+    check "the build drew the screenshot the metadata names" screenshot_made
 fi
 
 # The launcher's rules for the working folder, with a stand-in for the window
