@@ -204,7 +204,8 @@ bool readCsv(const QByteArray &input, CsvTable *table, QVector<CsvProblem> *prob
     if (!invalid.isEmpty())
         return false;
 
-    const QString text = QString::fromUtf8(bytes);
+    // Sized: the QByteArray overload stops at the first NUL byte.
+    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
     table->separator = detectSeparator(text);
     Parser parser(text, table->separator);
     CsvProblem problem;

@@ -9,7 +9,7 @@
 #       a long run (600 s a target by default) that keeps growing a corpus in
 #       the build folder
 #
-# Targets: fuzz_project fuzz_configuration fuzz_language fuzz_render.
+# Targets: fuzz_project fuzz_configuration fuzz_language fuzz_render fuzz_csv.
 # The build folder is build-fuzz/ beside build/ ($TESVALUN_FUZZ_BUILD to
 # change it). Findings go to BUILD/fuzz-artifacts/TARGET/; replay one with
 #   BUILD/fuzz/TARGET BUILD/fuzz-artifacts/TARGET/crash-...
@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_project fuzz_configuration fuzz_language fuzz_render)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_project fuzz_configuration fuzz_language fuzz_render fuzz_csv)
 
 # Executions of a smoke run: a few seconds each on a 2-core machine.
 smoke_runs() {
@@ -40,6 +40,7 @@ smoke_runs() {
     fuzz_configuration) echo 400 ;;
     fuzz_language) echo 300 ;;
     fuzz_render) echo 50 ;;
+    fuzz_csv) echo 20000 ;;
     *) echo 100 ;;
     esac
 }

@@ -88,6 +88,9 @@ void TestCsv::readsRecords_data()
     QTest::newRow("one column, a blank row in the middle is an empty cell")
         << QByteArray("Texto1\nUNO\n\nTRES\n") << "," << QStringList{"Texto1"} << QList<int>{2, 3, 4}
         << QStringList{"UNO"};
+    QTest::newRow("a NUL byte does not end the text")
+        << QByteArray("Texto1,CLargo\nA\0B,80\nC,90\n", 24) << "," << QStringList{"Texto1", "CLargo"} << QList<int>{2, 3}
+        << QStringList{QString::fromUtf8("A\0B", 3), "80"};
     QTest::newRow("old Mac line ends") << QByteArray("Texto1,CLargo\rHOLA,80\rADIOS,90\r") << ","
                                        << QStringList{"Texto1", "CLargo"} << QList<int>{2, 3}
                                        << QStringList{"HOLA", "80"};
