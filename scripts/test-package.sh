@@ -265,7 +265,7 @@ launcher_updates() {
     launch "$data" || [ $? -eq 7 ] || return 1
     [ "$(cat "$work/proyectos/bodas-de-oro.prj")" = '{"Texto1": "Mine"}' ] || { echo "changed sample replaced later"; return 1; }
     # Nothing left behind from the update itself.
-    [ -z "$(find "$work" -name '*.tesvalun-new' -o -name '.tesvalun-list.*' -o -name '.tesvalun-shipped.*')" ]
+    [ -z "$(find "$work" -name '*.tesvalun-new.*' -o -name '.tesvalun-list.*' -o -name '.tesvalun-shipped.*')" ]
 }
 check "launcher: keeps app.cnf and changed files, refreshes unchanged ones, adds new ones, restores deleted ones" launcher_updates
 
