@@ -31,6 +31,7 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 failures=0
 pass() { printf 'PASS: %s\n' "$1"; }
