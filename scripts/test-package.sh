@@ -303,7 +303,8 @@ cp -a "$root" "$window_root"
 if [ -x "$tests/tests/tst_e2e" ]; then
     window_run() {
         local out
-        out=$(cd "$scratch" && env TESVALUN_PACKAGE_ROOT="$window_root" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+        # Run in the release build, where the screenshots stay for a look.
+        out=$(cd "$release" && env TESVALUN_PACKAGE_ROOT="$window_root" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
             "$tests/tests/tst_e2e" launcherSeedsTheDataFolderAndKeepsChangedSettings 2>&1) || { printf '%s\n' "$out"; return 1; }
         # Ran, rather than skipped.
         printf '%s\n' "$out" | grep -q '^PASS   : TestEndToEnd::launcherSeedsTheDataFolderAndKeepsChangedSettings()' ||
