@@ -200,8 +200,11 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
         *error = file.errorString();
         return false;
     }
+    // The image writer keeps no error of its own: the system's says why.
+    errno = 0;
     if (!image.save(&file, "PNG")) {
-        *error = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("the PNG could not be encoded");
+        const int why = errno;
+        *error = why != 0 ? QString::fromLocal8Bit(std::strerror(why)) : QStringLiteral("the PNG could not be written");
         file.cancelWriting();
         return false;
     }

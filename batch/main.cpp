@@ -93,7 +93,7 @@ QString ribbonRange(int from, int to)
 {
     if (to < from)
         return QStringLiteral("none");
-    return from == to ? QString::number(from) : QStringLiteral("%1 to %2").arg(from).arg(to);
+    return from == to ? QStringLiteral("ribbon %1").arg(from) : QStringLiteral("ribbons %1 to %2").arg(from).arg(to);
 }
 
 // Qt's note that it made up a runtime folder tells the operator nothing; its
@@ -239,7 +239,7 @@ int main(int argc, char *argv[])
 
     std::vector<PlannedRibbon> ribbons;
     std::vector<BatchProblem> warnings;
-    if (problems.empty() || !sources.empty())
+    if (!sources.empty())
         planRibbons(sources, folder, resolution,
                     format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0, &ribbons,
                     &problems, &warnings);
@@ -297,7 +297,7 @@ int main(int argc, char *argv[])
                 origin += QLatin1Char(':') + QString::number(ribbon.line);
             say(origin + QStringLiteral(": ") + (format == OutputFormat::Png ? paths.at(i) + QStringLiteral(": ") : QString())
                 + error);
-            sayProgram(QStringLiteral("ribbon %1 of %2 failed; ribbons %3 went out, %4 did not")
+            sayProgram(QStringLiteral("ribbon %1 of %2 failed; %3 went out, %4 did not")
                            .arg(i + 1)
                            .arg(total)
                            .arg(ribbonRange(1, i), ribbonRange(i + 1, total)));

@@ -21,7 +21,7 @@ include(GNUInstallDirs)
 set(bin ${PREFIX}/${CMAKE_INSTALL_BINDIR})
 set(share ${PREFIX}/${CMAKE_INSTALL_DATADIR})
 foreach(file
-        ${bin}/tesvalun ${bin}/tesvalun-start ${bin}/tesvalun-batch
+        ${bin}/tesvalun ${bin}/tesvalun-batch ${bin}/tesvalun-start
         ${share}/applications/tesvalun.desktop
         ${share}/metainfo/example.tesvalun.tesvalun.metainfo.xml
         ${share}/man/man1/tesvalun.1.gz ${share}/man/man1/tesvalun-start.1.gz

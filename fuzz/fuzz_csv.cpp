@@ -56,12 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<BatchProblem> found;
     if (ribbonsFromCsv(QStringLiteral("/fuzz/rows.csv"), bytes, project, &ribbons, &found)) {
         check(found.empty() && int(ribbons.size()) == table.rows.size());
+        QStringList keys;
+        for (const QString &cell : qAsConst(table.header.cells))
+            keys << cell.trimmed();
+        const QJsonObject before = designToJson(project.design);
         for (const RibbonSource &r : ribbons) {
+            const QJsonObject after = designToJson(r.design);
             for (const DesignField &field : designFields()) {
-                if (table.header.cells.contains(QLatin1String(field.key)))
-                    continue;
-                Design a = r.design, b = project.design;
-                check(designToJson(a).value(QLatin1String(field.key)) == designToJson(b).value(QLatin1String(field.key)));
+                const QLatin1String key(field.key);
+                check(keys.contains(key) || after.value(key) == before.value(key));
             }
         }
     } else {

@@ -20,6 +20,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <cmath>
@@ -201,6 +202,7 @@ private slots:
     void usage();
     void refusesInputThatIsNoFile_data();
     void refusesInputThatIsNoFile();
+    void workingFolderOption();
     void csvGivesOnePagePerRow();
     void pictureKeepsItsPixelsInThePdf();
     void pngOutputs_data();
@@ -208,6 +210,9 @@ private slots:
     void badRowsMakeNothing_data();
     void badRowsMakeNothing();
     void failedWriteKeepsTheOldFile();
+    void failedWriteTellsWhatWentOut();
+    void progressOnATerminal();
+    void warnsOfFontsNotInstalled();
     void printsOneJobPerRow();
     void printsLikeTheWindow_data();
     void printsLikeTheWindow();
@@ -384,6 +389,30 @@ void TestBatch::refusesInputThatIsNoFile()
     QVERIFY(!QFileInfo::exists(folder->file(QStringLiteral("out.pdf"))));
 }
 
+void TestBatch::workingFolderOption()
+{
+    const QString project = writeProject(QStringLiteral("base.prj"));
+    const int line = QString::fromUtf8(fileBytes(project)).split(QLatin1Char('\n')).indexOf(
+                         QRegularExpression(QStringLiteral("^\\s*\"IImagen1\": \"picture.png\",$"))) + 1;
+    QVERIFY(line > 0);
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+
+    // From another folder the project's picture is looked for there.
+    const Run lost = runBatch({QStringLiteral("--dry-run"), project}, elsewhere.path());
+    QVERIFY2(lost.exitCode == 1, qPrintable(describe(lost)));
+    QVERIFY2(lost.err.contains(QStringLiteral("%1:%2: IImagen1: \"picture.png\" no such file\n").arg(project).arg(line)),
+             qPrintable(describe(lost)));
+
+    // -d names the folder of the picture, and of app.cnf's printer.
+    const int jobs = cups.jobCount();
+    const Run found = runBatch({QStringLiteral("-d"), folder->path(), project}, elsewhere.path());
+    QVERIFY2(found.exitCode == 0 && found.err.isEmpty(), qPrintable(describe(found)));
+    QCOMPARE(cups.jobCount(), jobs + 1);
+    QString why;
+    QVERIFY2(!printedPdf(QueueB, &why).isEmpty(), qPrintable(why));
+}
+
 void TestBatch::csvGivesOnePagePerRow()
 {
     writeProject(QStringLiteral("base.prj"));
@@ -541,7 +570,7 @@ void TestBatch::badRowsMakeNothing_data()
     QTest::newRow("an unterminated quote") << QByteArray("Texto1,Texto2\nA,B\n\"C,D\nE,F\n")
                                            << "orders/bad.csv:3: Texto1: the quoted cell is never closed";
     QTest::newRow("a ribbon with no size") << QByteArray("Texto1,CAlto\nA,-3\n") << "orders/bad.csv:2: the ribbon has no size";
-    QTest::newRow("a ribbon beyond the canvas") << QByteArray("Texto1,CLargo\nA,1e7\n")
+    QTest::newRow("an exponent in a measure") << QByteArray("Texto1,CLargo\nA,1e7\n")
                                                 << "orders/bad.csv:2: CLargo: \"1e7\" is not a number";
     QTest::newRow("a ribbon too long to compose") << QByteArray("Texto1,CLargo\nA,10000000\n")
                                                   << "orders/bad.csv:2: the ribbon (370000000 x";
@@ -588,6 +617,65 @@ void TestBatch::failedWriteKeepsTheOldFile()
     QVERIFY2(err.contains(QStringLiteral("no ribbon was written; an old kept.pdf is as it was")), qPrintable(err));
     QCOMPARE(fileBytes(folder->file(QStringLiteral("kept.pdf"))), QByteArray("the old file"));
     QCOMPARE(QDir(folder->path()).entryList({QStringLiteral(".kept*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestBatch::failedWriteTellsWhatWentOut()
+{
+    writeProject(QStringLiteral("base.prj"));
+    // The first image, a blank 2 x 1 cm ribbon, fits in the limit; the
+    // second, a long one with text and a picture, does not.
+    QVERIFY(writeText(QStringLiteral("orders/sizes.csv"),
+                      "Texto1,Texto2,IMGD,CLargo,CAlto\n,,0,2,1\nUNA CINTA LARGA,CON TEXTO,2,200,20\n"));
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -f 8; exec \"$0\" \"$@\""),
+                                              QStringLiteral(TESVALUN_BATCH_BIN), QStringLiteral("-q"), QStringLiteral("--csv"),
+                                              QStringLiteral("orders/sizes.csv"), QStringLiteral("-o"),
+                                              QStringLiteral("series.png"), QStringLiteral("base.prj")});
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 3, qPrintable(err));
+    // (libpng says its own word first.)
+    QVERIFY2(err.contains(QStringLiteral("orders/sizes.csv:3: series-002.png: File too large\n")), qPrintable(err));
+    QVERIFY2(err.endsWith(QStringLiteral("tesvalun-batch: ribbon 2 of 2 failed; ribbon 1 went out, ribbon 2 did not\n")),
+             qPrintable(err));
+    QCOMPARE(QImage(folder->file(QStringLiteral("series-001.png"))).size(), QSize(74, 37));
+    QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("series*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("series-001.png")});
+}
+
+void TestBatch::progressOnATerminal()
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("script(1) from util-linux is needed for a terminal");
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/three.csv"), "Texto1\nUNO\nDOS\nTRES\n"));
+    // script gives the command a terminal and copies what it shows.
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    process.start(script, {QStringLiteral("-qec"),
+                           QStringLiteral("'%1' --csv orders/three.csv -o tty.pdf base.prj").arg(QStringLiteral(TESVALUN_BATCH_BIN)),
+                           QStringLiteral("/dev/null")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+             QStringLiteral("\rribbon 1 of 3\rribbon 2 of 3\rribbon 3 of 3\r\033[K"));
+    QVERIFY(QFileInfo(folder->file(QStringLiteral("tty.pdf"))).size() > 0);
+}
+
+void TestBatch::warnsOfFontsNotInstalled()
+{
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/fonts.csv"), "Texto1,Fuente2\nUNO,No Such Family Sans\nDOS,\n"));
+    const Run run = runBatch({QStringLiteral("--dry-run"), QStringLiteral("--csv"), QStringLiteral("orders/fonts.csv"),
+                              QStringLiteral("-o"), QStringLiteral("fonts.pdf"), QStringLiteral("base.prj")});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    // The window keeps the family it had before the project: the default
+    // design's.
+    QCOMPARE(run.err, QStringLiteral("orders/fonts.csv:2: Fuente2: \"No Such Family Sans\" is not installed; \"%1\" is "
+                                     "used (warning)\n").arg(defaultFamily));
+    QCOMPARE(run.out.count(QLatin1Char('\n')), 2);
 }
 
 void TestBatch::printsOneJobPerRow()
