@@ -3,6 +3,7 @@
 #include "core/pagesetup.h"
 #include "core/ribbonpainter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -195,21 +196,32 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
         return false;
     }
 
+    // Encoded in memory first: a PNG is small beside its image, and libpng
+    // failing on a full disk would leave Qt's row buffer behind and say
+    // nothing useful.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+            *error = QStringLiteral("the PNG could not be encoded");
+            return false;
+        }
+    }
+    image = QImage();
+
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();
         return false;
     }
-    // The image writer keeps no error of its own: the system's says why.
+    // A failed write leaves QSaveFile with "Unknown error"; the system's
+    // reason is more use to the operator.
     errno = 0;
-    if (!image.save(&file, "PNG")) {
+    const bool written = file.write(png) == png.size() && file.commit();
+    if (!written) {
         const int why = errno;
-        *error = why != 0 ? QString::fromLocal8Bit(std::strerror(why)) : QStringLiteral("the PNG could not be written");
+        *error = why != 0 ? QString::fromLocal8Bit(std::strerror(why)) : file.errorString();
         file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
         return false;
     }
     return true;

@@ -635,8 +635,7 @@ void TestBatch::failedWriteTellsWhatWentOut()
     QVERIFY(process.waitForFinished(60000));
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 3, qPrintable(err));
-    // (libpng says its own word first.)
-    QVERIFY2(err.contains(QStringLiteral("orders/sizes.csv:3: series-002.png: File too large\n")), qPrintable(err));
+    QVERIFY2(err.startsWith(QStringLiteral("orders/sizes.csv:3: series-002.png: File too large\n")), qPrintable(err));
     QVERIFY2(err.endsWith(QStringLiteral("tesvalun-batch: ribbon 2 of 2 failed; ribbon 1 went out, ribbon 2 did not\n")),
              qPrintable(err));
     QCOMPARE(QImage(folder->file(QStringLiteral("series-001.png"))).size(), QSize(74, 37));
