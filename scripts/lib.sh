@@ -18,6 +18,7 @@ TESVALUN_PACKAGES=(
     binutils-mingw-w64-x86-64
     groff-base man-db
     clang libclang-rt-14-dev
+    dpkg-dev file lintian desktop-file-utils appstream
 )
 
 say() { printf '==> %s\n' "$*"; }
