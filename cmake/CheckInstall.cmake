@@ -21,9 +21,12 @@ include(GNUInstallDirs)
 set(bin ${PREFIX}/${CMAKE_INSTALL_BINDIR})
 set(share ${PREFIX}/${CMAKE_INSTALL_DATADIR})
 foreach(file
-        ${bin}/tesvalun ${bin}/tesvalun-start
+        ${bin}/tesvalun ${bin}/tesvalun-batch ${bin}/tesvalun-start
         ${share}/applications/tesvalun.desktop
-        ${share}/icons/hicolor/256x256/apps/tesvalun.png
+        ${share}/metainfo/example.tesvalun.tesvalun.metainfo.xml
+        ${share}/man/man1/tesvalun.1.gz ${share}/man/man1/tesvalun-start.1.gz
+        ${share}/man/man1/tesvalun-batch.1.gz
+        ${share}/doc/tesvalun/copyright ${share}/doc/tesvalun/changelog.gz
         ${share}/tesvalun/cenefa.png ${share}/tesvalun/help.pdf
         ${share}/tesvalun/es.lng ${share}/tesvalun/en.lng ${share}/tesvalun/Tesvalun.cnf
         ${share}/tesvalun/imagenes/rosa.png ${share}/tesvalun/imagenes/estrella.png)
@@ -31,9 +34,28 @@ foreach(file
 endforeach()
 expect(IS_DIRECTORY ${share}/tesvalun/proyectos)
 
-# The icon is a 256 x 256 PNG: signature, then the IHDR width and height.
-file(READ ${share}/icons/hicolor/256x256/apps/tesvalun.png header LIMIT 24 HEX)
-expect(header STREQUAL "89504e470d0a1a0a0000000d494844520000010000000100")
+# The icon in the theme's sizes, each a PNG of its size: signature, then the
+# IHDR width and height.
+foreach(size 48 64 128 256 512)
+    set(icon ${share}/icons/hicolor/${size}x${size}/apps/tesvalun.png)
+    expect(EXISTS ${icon})
+    if(EXISTS ${icon})
+        file(READ ${icon} header LIMIT 24 HEX)
+        math(EXPR hex "${size}" OUTPUT_FORMAT HEXADECIMAL)
+        string(REGEX REPLACE "^0x" "" hex "${hex}")
+        string(LENGTH "${hex}" length)
+        math(EXPR pad "8 - ${length}")
+        string(REPEAT "0" ${pad} zeros)
+        set(side "${zeros}${hex}")
+        expect(header STREQUAL "89504e470d0a1a0a0000000d49484452${side}${side}")
+    endif()
+endforeach()
+
+# Manual pages are gzip files (magic 1f 8b), the launcher's a link to the
+# program's.
+file(READ ${share}/man/man1/tesvalun.1.gz magic LIMIT 2 HEX)
+expect(magic STREQUAL "1f8b")
+expect(IS_SYMLINK ${share}/man/man1/tesvalun-start.1.gz)
 
 # The desktop entry starts the launcher and names the installed icon.
 file(STRINGS ${share}/applications/tesvalun.desktop entry)

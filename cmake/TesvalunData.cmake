@@ -2,7 +2,8 @@
 # folder the run command starts it in, and the install rules.
 #
 #   <build>/assets/  cenefa.png, tesvalun.png, tesvalun.ico, rosa.png,
-#                    estrella.png and help.pdf, made by tools/tesvalun_assets
+#                    estrella.png, icons/NxN/tesvalun.png and help.pdf, made by
+#                    tools/tesvalun_assets
 #   <build>/run/     a ready working folder: the generated files and the data
 #                    shipped in data/ (language files, default design, projects)
 
@@ -21,6 +22,9 @@ set(_run_generator ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTION
     $<TARGET_FILE:tesvalun_assets>)
 
 set(_art cenefa.png tesvalun.png tesvalun.ico rosa.png estrella.png)
+foreach(_size 48 64 128 256 512)
+    list(APPEND _art icons/${_size}x${_size}/tesvalun.png)
+endforeach()
 list(TRANSFORM _art PREPEND ${TESVALUN_ASSETS_DIR}/ OUTPUT_VARIABLE _art_files)
 add_custom_command(OUTPUT ${_art_files}
     COMMAND ${_run_generator} art ${TESVALUN_ASSETS_DIR}
@@ -43,7 +47,7 @@ if(WIN32)
 endif()
 
 # Files shipped as they are; whatever data/ holds of these kinds is taken.
-file(GLOB _shipped_top CONFIGURE_DEPENDS ${_data}/*.lng ${_data}/*.cnf)
+file(GLOB _shipped_top CONFIGURE_DEPENDS ${_data}/*.lng ${_data}/*.cnf ${_data}/*.csv)
 file(GLOB _shipped_projects CONFIGURE_DEPENDS ${_data}/proyectos/*)
 file(GLOB _shipped_pictures CONFIGURE_DEPENDS ${_data}/imagenes/*)
 
@@ -80,8 +84,9 @@ add_custom_command(OUTPUT ${TESVALUN_RUN_DIR}/.folders
 add_custom_target(tesvalun_run_folder ALL DEPENDS ${_run_files} ${TESVALUN_RUN_DIR}/.folders)
 add_dependencies(tesvalun_run_folder tesvalun_art)
 
-# Installation: the program, its shipped files (each user's working folder is
-# seeded from them by the launcher), the desktop entry and the icon.
+# Installation: the program and its shipped files (each user's working folder
+# is seeded from them by the launcher); packaging/Packaging.cmake adds the
+# desktop entry, the icons, the metadata and the manual pages.
 include(GNUInstallDirs)
 # The launcher finds the data relative to itself, whatever the prefix.
 file(RELATIVE_PATH TESVALUN_BIN_TO_DATA ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/tesvalun)
@@ -97,6 +102,3 @@ install(DIRECTORY DESTINATION ${CMAKE_INSTALL_DATADIR}/tesvalun/proyectos)
 if(_shipped_projects)
     install(FILES ${_shipped_projects} DESTINATION ${CMAKE_INSTALL_DATADIR}/tesvalun/proyectos)
 endif()
-install(FILES ${_data}/tesvalun.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${TESVALUN_ASSETS_DIR}/tesvalun.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)

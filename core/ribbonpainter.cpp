@@ -1,5 +1,6 @@
 #include "core/ribbonpainter.h"
 
+#include "core/pictureloading.h"
 #include "core/pixels.h"
 
 #include <QBrush>
@@ -147,12 +148,16 @@ void drawVerticalLine(QPainter &p, const RibbonGeometry &g)
     const QFontMetrics fm(line.font);
     const int count = line.text.size();
     // A turned glyph spans [x - h, x + h] at most; the characters outside the
-    // device draw nothing, so only the visible run is walked.
+    // device draw nothing, so only the visible run is walked. The device is
+    // taken in the ribbon's pixels: a printer's scale makes it longer or
+    // shorter than its own.
     int first = 0, last = count;
-    const QRect window = p.window();
-    if (h > 0) {
-        first = int(std::clamp<qint64>((window.left() - x0) / h - 2, 0, count));
-        last = int(std::clamp<qint64>((qint64(window.right()) - x0) / h + 2, 0, count));
+    bool invertible = false;
+    const QTransform toRibbon = p.combinedTransform().inverted(&invertible);
+    const QRectF visible = toRibbon.mapRect(QRectF(p.viewport()));
+    if (h > 0 && invertible && std::isfinite(visible.left()) && std::isfinite(visible.right())) {
+        first = int(std::clamp(std::floor((visible.left() - double(x0)) / double(h)) - 2, 0.0, double(count)));
+        last = int(std::clamp(std::ceil((visible.right() - double(x0)) / double(h)) + 2, 0.0, double(count)));
     }
     for (int i = first; i < last; ++i) {
         const QString ch(line.text.at(i));
@@ -273,4 +278,25 @@ void drawRibbon(QPainter &p, const RibbonGeometry &g, RenderKind kind, const Pre
 
     if (preview)
         drawLimitMark(p, g, d);
+}
+
+QImage composePreviewCanvas(const RibbonGeometry &g, const PreviewDecoration &decoration)
+{
+    QImage canvas = makeRibbonCanvas(g.width, g.height, RenderKind::Preview);
+    if (canvas.isNull())
+        return canvas;
+    QPainter painter(&canvas);
+    drawRibbon(painter, g, RenderKind::Preview, decoration);
+    painter.end();
+    return canvas;
+}
+
+PreviewDecoration previewDecoration(const QString &folder, double borderCm, int maxDriver, double pixelRate)
+{
+    PreviewDecoration decoration;
+    if (borderCm > 0)
+        decoration.border = loadPicture(folder + QStringLiteral("/cenefa.png"));
+    decoration.maxDriver = maxDriver;
+    decoration.pixelRate = pixelRate;
+    return decoration;
 }

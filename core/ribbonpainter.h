@@ -46,4 +46,13 @@ struct PreviewDecoration
 void drawRibbon(QPainter &painter, const RibbonGeometry &g, RenderKind kind,
                 const PreviewDecoration &decoration);
 
+// The preview of a laid-out ribbon: its two-colour canvas with the strips,
+// text, pictures and limit mark drawn; a null image when the ribbon has no
+// canvas (see makeRibbonCanvas).
+QImage composePreviewCanvas(const RibbonGeometry &g, const PreviewDecoration &decoration);
+
+// The preview's decoration in a working folder: its cenefa.png when the
+// ribbon has a border strip, and the driver's limit.
+PreviewDecoration previewDecoration(const QString &folder, double borderCm, int maxDriver, double pixelRate);
+
 #endif // RIBBONPAINTER_H

@@ -6,9 +6,11 @@
 #       a short run of each target with a fixed number of executions; fails
 #       on any crash, leak, sanitizer report, timeout or excess memory
 #   scripts/fuzz.sh --campaign [--time SECONDS] [--forks N] [TARGET...]
-#       all targets at once, one process each (or N forked workers each),
-#       for SECONDS (1800 by default); prints executions, executions a
-#       second and coverage per target and in all, and fails on any finding
+#       all targets at once, one process each (or N forked workers each,
+#       libFuzzer's -fork), for SECONDS (1800 by default); a target that
+#       stops on a finding starts again for the time left; prints executions,
+#       executions a second and coverage per target and in all, replays
+#       each finding, and fails on any
 #   scripts/fuzz.sh [--time SECONDS] [TARGET...]
 #       one target after the other, 600 s each by default
 #
@@ -42,7 +44,7 @@ while [ $# -gt 0 ]; do
     --time=*) seconds=${1#--time=} ;;
     --forks) forks=$2; shift ;;
     --forks=*) forks=${1#--forks=} ;;
-    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1") ;;
     esac
@@ -63,7 +65,8 @@ smoke_runs() {
     fuzz_language) echo 300 ;;
     fuzz_render) echo 50 ;;
     fuzz_layout) echo 30 ;;
-    fuzz_design|fuzz_configuration_core|fuzz_languagefile|fuzz_csv) echo 3000 ;;
+    fuzz_design|fuzz_configuration_core|fuzz_languagefile) echo 3000 ;;
+    fuzz_csv) echo 20000 ;;
     *) echo 100 ;;
     esac
 }
@@ -130,7 +133,6 @@ run() {
 
 # Figures of a finished run from its log.
 executions() { sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -n 1; }
-rate() { sed -n 's/^stat::average_exec_per_sec: *//p' "$1" | tail -n 1; }
 coverage() { grep -o 'cov: [0-9]* ft: [0-9]*' "$1" | tail -n 1; }
 
 # Findings libFuzzer saved since the marker file was made.
@@ -139,44 +141,71 @@ findings() {
         \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) 2>/dev/null
 }
 
+# campaign_target TARGET END: fuzzes TARGET until SECONDS reaches END. A run
+# that stops early on a finding is started again for the time left (at most
+# a few times, so one easy crash cannot take the whole campaign), so every
+# finding of the campaign is collected. Writes "executions coverage" to
+# BUILD/fuzz-artifacts/TARGET/campaign.summary.
+campaign_target() {
+    local target=$1 end=$2 corpus="$dir/fuzz-corpus/$target" execs=0 part=0 left n log limit
+    local artifacts="$dir/fuzz-artifacts/$target"
+    mkdir -p "$corpus" "$artifacts"
+    rm -f "$artifacts"/campaign-*.log
+    while left=$((end - SECONDS)); [ "$left" -gt 5 ] && [ "$part" -lt 5 ]; do
+        part=$((part + 1))
+        log="$artifacts/campaign-$part.log"
+        limit=(-max_total_time="$left")
+        [ "$forks" -gt 1 ] && limit+=(-fork="$forks" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+        run "$target" "$log" "${limit[@]}" "$corpus" || true
+        n=$(executions "$log")
+        # In fork mode the parent prints no totals; its last status line has them.
+        [ -n "$n" ] || n=$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')
+        execs=$((execs + ${n:-0}))
+    done
+    echo "$execs $(coverage "$log")" >"$artifacts/campaign.summary"
+}
+
 if [ "$mode" = campaign ]; then
     stamp="$dir/fuzz-artifacts/campaign-started"
     mkdir -p "$dir/fuzz-artifacts"
     : >"$stamp"
     say "Campaign: ${#runnable[@]} targets for $seconds s, $forks process(es) each"
-    declare -A pid
-    for target in "${runnable[@]}"; do
-        corpus="$dir/fuzz-corpus/$target"
-        mkdir -p "$corpus"
-        limit=(-max_total_time="$seconds")
-        [ "$forks" -gt 1 ] && limit+=(-fork="$forks")
-        run "$target" "$dir/fuzz-artifacts/$target/campaign.log" "${limit[@]}" "$corpus" &
-        pid[$target]=$!
-    done
     t0=$SECONDS
-    total=0
-    printf '%-24s %-8s %12s %8s %10s %s\n' target result executions seconds "exec/s" coverage
+    pids=()
     for target in "${runnable[@]}"; do
-        result=ok
-        wait "${pid[$target]}" || result=FAILED
-        log="$dir/fuzz-artifacts/$target/campaign.log"
+        rm -f "$dir/fuzz-artifacts/$target/campaign.summary"
+        campaign_target "$target" $((t0 + seconds)) &
+        pids+=($!)
+    done
+    wait "${pids[@]}" || true
+    elapsed=$((SECONDS - t0))
+    total=0
+    printf '%-24s %-7s %12s %9s %s\n' target result executions "exec/s" coverage
+    for target in "${runnable[@]}"; do
+        summary=$(cat "$dir/fuzz-artifacts/$target/campaign.summary" 2>/dev/null || echo 0)
+        execs=${summary%% *}
         found=$(findings "$target" "$stamp")
+        result=ok
         [ -n "$found" ] && result=FOUND
-        execs=$(executions "$log")
-        # In fork mode the parent prints no totals; its last status line has them.
-        [ -n "$execs" ] || execs=$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')
-        execs=${execs:-0}
-        per_second=$(rate "$log")
+        [ "$execs" -gt 0 ] || result=FAILED
         total=$((total + execs))
-        printf '%-24s %-8s %12d %8d %10d %s\n' "$target" "$result" "$execs" "$seconds" \
-            "${per_second:-$((execs / (seconds > 0 ? seconds : 1)))}" "$(coverage "$log")"
+        printf '%-24s %-7s %12d %9d %s\n' "$target" "$result" "$execs" $((execs / (elapsed > 0 ? elapsed : 1))) \
+            "${summary#* }"
         if [ "$result" != ok ]; then
             status=1
-            [ -n "$found" ] && echo "$found" | sed 's/^/    finding: /'
-            tail -n 40 "$log" | sed 's/^/    /' >&2
+            for f in $found; do
+                # A finding that does not come back when replayed is still
+                # reported, marked as such (a sanitizer's own failure, say).
+                if "$dir/fuzz/$target" -timeout=10 -rss_limit_mb=2048 "$f" >"$f.replay" 2>&1; then
+                    echo "    finding (does not reproduce): $f"
+                else
+                    echo "    finding: $f"
+                    grep -m 3 -E 'ERROR|check failed|SUMMARY' "$f.replay" | sed 's/^/        /'
+                fi
+            done
         fi
     done
-    say "Campaign: $total executions in all in $((SECONDS - t0)) s"
+    say "Campaign: $total executions in all in $elapsed s, $((total / (elapsed > 0 ? elapsed : 1))) a second"
     exit "$status"
 fi
 

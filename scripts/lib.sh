@@ -16,7 +16,9 @@ TESVALUN_PACKAGES=(
     xvfb xauth openbox
     cups printer-driver-cups-pdf poppler-utils
     binutils-mingw-w64-x86-64
+    groff-base man-db
     clang libclang-rt-14-dev
+    dpkg-dev file lintian desktop-file-utils appstream
 )
 
 say() { printf '==> %s\n' "$*"; }

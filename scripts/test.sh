@@ -16,6 +16,13 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"
 # ("$BUILD_DIR-NAME"), using configure_build and build from lib.sh; the
 # script stops at the first failure.
 
+# The Debian package: a release build of the programs alone, packaged and
+# checked as a user gets it (scripts/test-package.sh: dpkg-deb, lintian, the
+# desktop validators, the unpacked batch command, launcher and window under
+# Xvfb, a real install and removal).
+"$TESVALUN_SRC/scripts/package.sh" "$BUILD_DIR-release"
+"$TESVALUN_SRC/scripts/test-package.sh" "$BUILD_DIR-release"/tesvalun_*.deb "$BUILD_DIR-release" "$BUILD_DIR"
+
 # Sanitizers and fuzzing: the whole suite again under AddressSanitizer,
 # LeakSanitizer and UndefinedBehaviorSanitizer, then a short bounded run of
 # each fuzz target (scripts/fuzz.sh without --smoke fuzzes for long).

@@ -112,7 +112,9 @@ private:
 class RecordingDevice : public QPaintDevice
 {
 public:
-    explicit RecordingDevice(const QSize &size) : deviceSize(size) {}
+    // dpi: the device's resolution, which fonts and the printer's scale
+    // follow.
+    explicit RecordingDevice(const QSize &size, int dpi = 96) : deviceSize(size), resolution(dpi) {}
 
     RecordingEngine engine;
 
@@ -124,14 +126,14 @@ protected:
         switch (m) {
         case PdmWidth: return deviceSize.width();
         case PdmHeight: return deviceSize.height();
-        case PdmWidthMM: return int(qint64(deviceSize.width()) * 254 / 960);
-        case PdmHeightMM: return int(qint64(deviceSize.height()) * 254 / 960);
+        case PdmWidthMM: return int(qint64(deviceSize.width()) * 254 / (10 * resolution));
+        case PdmHeightMM: return int(qint64(deviceSize.height()) * 254 / (10 * resolution));
         case PdmNumColors: return 0x7fffffff;
         case PdmDepth: return 32;
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
+        case PdmPhysicalDpiY: return resolution;
         case PdmDevicePixelRatio: return 1;
         case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
         }
@@ -140,6 +142,7 @@ protected:
 
 private:
     QSize deviceSize;
+    int resolution;
 };
 
 #endif // RECORDINGDEVICE_H

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
@@ -59,6 +60,12 @@ QMap<QString, QString> listing(const QString &folder)
     return files;
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 template<typename Condition>
 bool waitFor(Condition condition, int timeoutMs)
 {
@@ -93,8 +100,11 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void startsMaximisedShowingTheRibbonAndClosesCleanly();
+    void launcherSeedsTheDataFolderAndKeepsChangedSettings();
 
 private:
+    void showsTheRibbonAndCloses(QProcess &program);
+
     QTemporaryDir home;
     QProcess server;
     QProcess windowManager;
@@ -157,19 +167,8 @@ void TestEndToEnd::cleanupTestCase()
     stop(server);
 }
 
-void TestEndToEnd::startsMaximisedShowingTheRibbonAndClosesCleanly()
+void TestEndToEnd::showsTheRibbonAndCloses(QProcess &program)
 {
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    QVERIFY(QFileInfo::exists(QStringLiteral(TESVALUN_RUN_DIR "/Tesvalun.cnf")));
-    QVERIFY(copyTree(QStringLiteral(TESVALUN_RUN_DIR), work.path()));
-    const QMap<QString, QString> before = listing(work.path());
-
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(work.path());
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(TESVALUN_BIN), QStringList());
     QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
     const auto output = [&] { return QString::fromLocal8Bit(program.readAll()); };
 
@@ -216,10 +215,11 @@ void TestEndToEnd::startsMaximisedShowingTheRibbonAndClosesCleanly()
         return tan >= 500 && tanBounds.width() >= 400;
     };
     const bool shown = waitFor(countTan, StartTimeoutMs);
-    screen.save(QStringLiteral("tst_e2e-screen.png"));
+    const QString shot = QStringLiteral("tst_e2e-%1.png").arg(QTest::currentTestFunction());
+    screen.save(shot);
     QVERIFY2(shown, qPrintable(QStringLiteral("preview not found: %1 tan pixels spanning %2 x %3 px "
-                                              "(screenshot tst_e2e-screen.png)")
-                                   .arg(tan).arg(tanBounds.width()).arg(tanBounds.height())));
+                                              "(screenshot %4)")
+                                   .arg(tan).arg(tanBounds.width()).arg(tanBounds.height()).arg(shot)));
     QVERIFY(state.client.contains(tanBounds));
     // The window shows more than the ribbon: its controls are there too.
     QVERIFY(tan < state.client.width() * state.client.height() / 2);
@@ -229,8 +229,95 @@ void TestEndToEnd::startsMaximisedShowingTheRibbonAndClosesCleanly()
     const QString log = output();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == 0, qPrintable(log));
+}
+
+void TestEndToEnd::startsMaximisedShowingTheRibbonAndClosesCleanly()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(QFileInfo::exists(QStringLiteral(TESVALUN_RUN_DIR "/Tesvalun.cnf")));
+    QVERIFY(copyTree(QStringLiteral(TESVALUN_RUN_DIR), work.path()));
+    const QMap<QString, QString> before = listing(work.path());
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(work.path());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(TESVALUN_BIN), QStringList());
+    showsTheRibbonAndCloses(program);
+    if (QTest::currentTestFailed())
+        return;
     // Closing writes nothing into the working folder.
     QCOMPARE(listing(work.path()), before);
+}
+
+// The installed way in: the desktop entry's launcher, from a package unpacked
+// into TESVALUN_PACKAGE_ROOT (scripts/test-package.sh sets it; the folder is
+// the test's to change).
+void TestEndToEnd::launcherSeedsTheDataFolderAndKeepsChangedSettings()
+{
+    const QString root = qEnvironmentVariable("TESVALUN_PACKAGE_ROOT");
+    if (root.isEmpty())
+        QSKIP("needs an unpacked package in TESVALUN_PACKAGE_ROOT (scripts/test-package.sh)");
+    const QString launcher = root + QStringLiteral("/usr/bin/tesvalun-start");
+    const QString shipped = root + QStringLiteral("/usr/share/tesvalun");
+    QVERIFY2(QFileInfo(launcher).isExecutable(), qPrintable(launcher));
+
+    // A space in the path, as in many a home folder.
+    QTemporaryDir data(QDir::tempPath() + QStringLiteral("/tesvalun data-XXXXXX"));
+    QVERIFY(data.isValid());
+    const QString work = data.filePath(QStringLiteral("tesvalun"));
+    QProcessEnvironment launcherEnvironment = environment;
+    launcherEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+
+    const auto start = [&] {
+        QProcess program;
+        program.setProcessEnvironment(launcherEnvironment);
+        // The launcher, not the caller's folder, decides where it runs.
+        program.setWorkingDirectory(QDir::rootPath());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(launcher, QStringList());
+        showsTheRibbonAndCloses(program);
+    };
+    const auto contents = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    };
+    const auto shippedFiles = [&] {
+        QStringList names;
+        QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << QDir(shipped).relativeFilePath(it.next());
+        names.sort();
+        return names;
+    };
+
+    start();
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList names = shippedFiles();
+    QVERIFY(names.contains(QStringLiteral("Tesvalun.cnf")));
+    for (const QString &name : names)
+        QVERIFY2(contents(QDir(work).filePath(name)) == contents(QDir(shipped).filePath(name)), qPrintable(name));
+
+    // The user's own settings, and a newer package whose English texts
+    // changed and that brings a new sample.
+    const QByteArray settings = "{\n    \"MaxDriver\": 250,\n    \"Printer\": \"Tienda\"\n}\n";
+    QVERIFY(writeFile(QDir(work).filePath(QStringLiteral("app.cnf")), settings));
+    const QByteArray english = contents(QDir(shipped).filePath(QStringLiteral("en.lng")));
+    const QByteArray newEnglish =
+        QJsonDocument::fromJson(english).toJson(QJsonDocument::Compact) + '\n';
+    QVERIFY(!newEnglish.isEmpty() && newEnglish != english);
+    QVERIFY(writeFile(QDir(shipped).filePath(QStringLiteral("en.lng")), newEnglish));
+    const QString sample = QStringLiteral("proyectos/nueva muestra.prj");
+    QVERIFY(QFile::copy(QDir(shipped).filePath(QStringLiteral("Tesvalun.cnf")), QDir(shipped).filePath(sample)));
+
+    start();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(contents(QDir(work).filePath(QStringLiteral("app.cnf"))), settings);
+    QCOMPARE(contents(QDir(work).filePath(QStringLiteral("en.lng"))), newEnglish);
+    QCOMPARE(contents(QDir(work).filePath(sample)), contents(QDir(shipped).filePath(sample)));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -1,7 +1,9 @@
 // Build-time generator of the program's pictures and of its help document.
 //
 //   tesvalun_assets art FOLDER          cenefa.png, tesvalun.png, tesvalun.ico,
-//                                       rosa.png and estrella.png into FOLDER
+//                                       rosa.png, estrella.png and the icon at
+//                                       the desktop's sizes, icons/NxN/tesvalun.png,
+//                                       into FOLDER
 //   tesvalun_assets help SOURCE OUTPUT  renders the HTML help SOURCE as a PDF
 //
 // All artwork is drawn here, so the repository carries no binary pictures.
@@ -146,13 +148,14 @@ QImage drawBorder()
     return image;
 }
 
-// Application icon: a satin ribbon band with a bow tied in its middle.
-QImage drawIcon()
+// Application icon: a satin ribbon band with a bow tied in its middle, drawn
+// on a 256 px grid and scaled, so every size is drawn rather than resampled.
+QImage drawIcon(int size)
 {
-    const int size = 256;
     QImage image = transparentCanvas(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
     const QColor outline(0x4a, 0x08, 0x14);
     const QColor gold(0xf2, 0xc1, 0x4e);
 
@@ -360,12 +363,22 @@ bool writeArt(const QString &folder)
     if (!QDir().mkpath(folder))
         return false;
     const QDir dir(folder);
-    const QByteArray icon = pngBytes(drawIcon());
-    return writeBytes(dir.filePath(QStringLiteral("cenefa.png")), pngBytes(drawBorder()))
-        && writeBytes(dir.filePath(QStringLiteral("tesvalun.png")), icon)
-        && writeBytes(dir.filePath(QStringLiteral("tesvalun.ico")), icoBytes(icon, 256))
-        && writeBytes(dir.filePath(QStringLiteral("rosa.png")), pngBytes(drawRose()))
-        && writeBytes(dir.filePath(QStringLiteral("estrella.png")), pngBytes(drawStar()));
+    const QByteArray icon = pngBytes(drawIcon(256));
+    if (!(writeBytes(dir.filePath(QStringLiteral("cenefa.png")), pngBytes(drawBorder()))
+          && writeBytes(dir.filePath(QStringLiteral("tesvalun.png")), icon)
+          && writeBytes(dir.filePath(QStringLiteral("tesvalun.ico")), icoBytes(icon, 256))
+          && writeBytes(dir.filePath(QStringLiteral("rosa.png")), pngBytes(drawRose()))
+          && writeBytes(dir.filePath(QStringLiteral("estrella.png")), pngBytes(drawStar()))))
+        return false;
+    // The sizes a desktop's icon theme asks for (hicolor), the largest for
+    // software centres.
+    for (const int size : {48, 64, 128, 256, 512}) {
+        const QString name = QStringLiteral("icons/%1x%1").arg(size);
+        if (!dir.mkpath(name) || !writeBytes(dir.filePath(name + QStringLiteral("/tesvalun.png")),
+                                             size == 256 ? icon : pngBytes(drawIcon(size))))
+            return false;
+    }
+    return true;
 }
 
 bool writeHelp(const QString &source, const QString &output)

@@ -1,0 +1,247 @@
+#include "batch/batchoutput.h"
+
+#include "core/pagesetup.h"
+#include "core/ribbonpainter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Settles the printer render on the painter's device, as the window's print
+// does: the page's pixels are the screen's, the rates need not match them.
+void drawPrinterRender(QPainter &painter, const QPaintDevice &device, const PlannedRibbon &ribbon,
+                       const WorkingFolder &folder, bool scale)
+{
+    const Configuration &c = folder.configuration;
+    const RibbonGeometry g = layOutRibbon(ribbon.design, c);
+    painter.resetTransform();
+    if (scale)
+        scaleToRibbonRates(painter, device, c.pixelRate, c.pixelRateH);
+    drawRibbon(painter, g, RenderKind::Printer, PreviewDecoration());
+}
+
+// A finished PDF ends with its end-of-file marker; a full disk leaves it
+// cut short without the writer noticing.
+bool endsLikePdf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    file.seek(file.size() - 16);
+    return file.read(16).contains("%%EOF");
+}
+
+// Flushes the file to the disk and gives it the permissions a newly made
+// file gets (or the old file's), before it replaces the old one.
+bool settleFile(const QString &temporary, const QString &path, QString *error)
+{
+    const QByteArray name = QFile::encodeName(temporary);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat old;
+    mode_t mode;
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    const bool ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (!ok)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+OutputFormat outputFormat(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("pdf"))
+        return OutputFormat::Pdf;
+    if (suffix == QLatin1String("png"))
+        return OutputFormat::Png;
+    return OutputFormat::None;
+}
+
+QStringList pngOutputPaths(const QString &path, int count)
+{
+    if (count == 1)
+        return {path};
+    const QFileInfo info(path);
+    const QString stem = path.left(path.size() - info.suffix().size() - 1);
+    const int digits = std::max(3, int(QString::number(count).size()));
+    QStringList paths;
+    for (int i = 1; i <= count; ++i)
+        paths << QStringLiteral("%1-%2.%3").arg(stem).arg(i, digits, 10, QLatin1Char('0')).arg(info.suffix());
+    return paths;
+}
+
+QString outputPathProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("exists and is not a regular file");
+    const QFileInfo parent(info.absolutePath());
+    if (!parent.isDir())
+        return QStringLiteral("its folder %1 does not exist").arg(nativePath(parent.filePath()));
+    return QString();
+}
+
+bool writePdf(const QString &path, const std::vector<PlannedRibbon> &ribbons, const WorkingFolder &folder,
+              const RibbonProgress &progress, QString *error)
+{
+    const QFileInfo info(path);
+    QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temporary.open()) {
+        *error = QStringLiteral("cannot create a file in %1: %2").arg(nativePath(info.absolutePath()), temporary.errorString());
+        return false;
+    }
+    temporary.close();
+
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(temporary.fileName());
+        printer.setCreator(QStringLiteral("tesvalun-batch"));
+        printer.setDocName(info.completeBaseName());
+        QPainter painter;
+        for (size_t i = 0; i < ribbons.size(); ++i) {
+            if (progress)
+                progress(int(i));
+            // Each page takes its paper before it starts.
+            setUpRibbonPage(printer, ribbons[i].page);
+            if (i == 0) {
+                if (!painter.begin(&printer)) {
+                    *error = QStringLiteral("cannot write %1").arg(nativePath(temporary.fileName()));
+                    return false;
+                }
+            } else if (!printer.newPage()) {
+                *error = QStringLiteral("cannot start page %1").arg(i + 1);
+                return false;
+            }
+            drawPrinterRender(painter, printer, ribbons[i], folder, true);
+        }
+        if (!painter.end() || printer.printerState() == QPrinter::Error) {
+            *error = QStringLiteral("cannot finish %1").arg(nativePath(temporary.fileName()));
+            return false;
+        }
+    }
+    if (!endsLikePdf(temporary.fileName())) {
+        *error = QStringLiteral("%1 was cut short (disk full?)").arg(nativePath(temporary.fileName()));
+        return false;
+    }
+    if (!settleFile(temporary.fileName(), path, error))
+        return false;
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
+}
+
+bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFolder &folder, bool preview,
+              QString *error)
+{
+    QImage image;
+    const Configuration &c = folder.configuration;
+    if (preview) {
+        const RibbonGeometry g = layOutRibbon(ribbon.design, c);
+        image = composePreviewCanvas(g, previewDecoration(folder.path, ribbon.design.borderCm, c.maxDriver, c.pixelRate));
+    } else {
+        image = QImage(ribbon.widthPx, ribbon.heightPx, QImage::Format_RGB32);
+        if (!image.isNull()) {
+            // Fonts take their pixel size from the device: the screen's, as
+            // on the printer and in the layout.
+            const QScreen *screen = QGuiApplication::primaryScreen();
+            const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+            image.setDotsPerMeterX(qRound(dpi / 0.0254));
+            image.setDotsPerMeterY(qRound(dpi / 0.0254));
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            drawPrinterRender(painter, image, ribbon, folder, false);
+            painter.end();
+        }
+    }
+    if (image.isNull()) {
+        *error = QStringLiteral("no memory for an image of %1 x %2 pixels").arg(ribbon.widthPx).arg(ribbon.heightPx);
+        return false;
+    }
+
+    // Encoded in memory first: a PNG is small beside its image, and libpng
+    // failing on a full disk would leave Qt's row buffer behind and say
+    // nothing useful.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+            *error = QStringLiteral("the PNG could not be encoded");
+            return false;
+        }
+    }
+    image = QImage();
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    // A failed write leaves QSaveFile with "Unknown error"; the system's
+    // reason is more use to the operator.
+    errno = 0;
+    const bool written = file.write(png) == png.size() && file.commit();
+    if (!written) {
+        const int why = errno;
+        *error = why != 0 ? QString::fromLocal8Bit(std::strerror(why)) : file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool printRibbon(const QPrinterInfo &info, const PlannedRibbon &ribbon, const WorkingFolder &folder,
+                 const QString &jobName, QString *error)
+{
+    QPrinter printer(info, QPrinter::ScreenResolution);
+    printer.setDocName(jobName);
+    setUpRibbonPage(printer, ribbon.page);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        *error = QStringLiteral("the printer %1 did not take the job").arg(printer.printerName());
+        return false;
+    }
+    drawPrinterRender(painter, printer, ribbon, folder, true);
+    if (!painter.end() || printer.printerState() == QPrinter::Error) {
+        *error = QStringLiteral("the job on %1 failed").arg(printer.printerName());
+        return false;
+    }
+    return true;
+}

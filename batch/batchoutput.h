@@ -1,0 +1,47 @@
+#ifndef BATCHOUTPUT_H
+#define BATCHOUTPUT_H
+
+#include "batch/batchplan.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QPrinterInfo;
+
+enum class OutputFormat { None, Pdf, Png };
+
+// The format an output file's extension names (case ignored).
+OutputFormat outputFormat(const QString &path);
+
+// The files a PNG output of `count` ribbons gives: the path itself for one,
+// otherwise NAME-001.EXT, NAME-002.EXT, ... with at least three digits.
+QStringList pngOutputPaths(const QString &path, int count);
+
+// Why a path cannot take an output: it exists and is not a regular file, or
+// its folder does not exist; empty when it can.
+QString outputPathProblem(const QString &path);
+
+// A PNG image holds at most this many pixels here: 2^28, 1 GiB in 32 bits.
+const qint64 MaxPngPixels = qint64(1) << 28;
+
+// Called before each ribbon is made, with its index from 0.
+using RibbonProgress = std::function<void(int index)>;
+
+// One PDF with one page per ribbon, each page its own paper; written to a
+// temporary file beside the path and renamed over it only when complete.
+bool writePdf(const QString &path, const std::vector<PlannedRibbon> &ribbons, const WorkingFolder &folder,
+              const RibbonProgress &progress, QString *error);
+
+// One ribbon as a PNG: the printer render on white at one image pixel per
+// ribbon pixel, or the preview's two-colour canvas; written atomically.
+bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFolder &folder, bool preview,
+              QString *error);
+
+// One print job of one ribbon on the printer, as the window prints it.
+bool printRibbon(const QPrinterInfo &printer, const PlannedRibbon &ribbon, const WorkingFolder &folder,
+                 const QString &jobName, QString *error);
+
+#endif // BATCHOUTPUT_H

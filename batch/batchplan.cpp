@@ -1,0 +1,252 @@
+#include "batch/batchplan.h"
+
+#include "batch/rowcells.h"
+#include "core/jsonfile.h"
+#include "core/pictureloading.h"
+#include "core/ribbonpainter.h"
+#include "core/safefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+const char *const PictureKeys[2] = {"IImagen1", "IImagen2"};
+
+QString resolved(const QString &folder, const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+}
+
+// The line of a project file on which a member is written, for messages;
+// 0 when it cannot be found.
+int memberLine(const QByteArray &bytes, const char *key)
+{
+    const int at = bytes.indexOf(QByteArray("\"") + key + "\"");
+    return at < 0 ? 0 : bytes.left(at).count('\n') + 1;
+}
+
+PictureDesign &picture(Design &d, int block)
+{
+    return block == 0 ? d.picture1 : d.picture2;
+}
+
+PictureInput &pictureInput(RibbonInput &in, int block)
+{
+    return block == 0 ? in.picture1 : in.picture2;
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+QString BatchProblem::text() const
+{
+    QString out = file;
+    if (line > 0)
+        out += QLatin1Char(':') + QString::number(line);
+    if (!key.isEmpty())
+        out += QStringLiteral(": ") + key;
+    return out + QStringLiteral(": ") + why;
+}
+
+WorkingFolder readWorkingFolder(const QString &path, const QStringList &families)
+{
+    WorkingFolder f;
+    f.path = path;
+    f.configuration = startConfiguration(path);
+    readConfigurationFiles(path, f.configuration);
+    f.families = families;
+    // The window's font lists select their first family before any design
+    // is loaded; the default design then goes over that.
+    Design first;
+    first.line1.family = first.line2.family = families.value(0);
+    f.startDesign = designAsLoaded(designFromJson(readJsonObjectFile(path + QStringLiteral("/Tesvalun.cnf"))), first,
+                                   families);
+    return f;
+}
+
+bool readProject(const QString &path, const QString &folder, RibbonSource *source, BatchProblem *problem)
+{
+    QByteArray bytes;
+    const FileReadStatus status = readRegularFile(path, MaxJsonFileBytes, &bytes);
+    if (status != FileReadStatus::Ok) {
+        *problem = {path, 0, QString(), fileReadProblem(status)};
+        return false;
+    }
+    const QJsonObject object = parseJsonObject(bytes);
+    if (object.isEmpty()) {
+        *problem = {path, 0, QString(), QStringLiteral("is not a project (no JSON object with members)")};
+        return false;
+    }
+    *source = RibbonSource();
+    source->file = path;
+    source->design = designFromJson(object);
+    for (int block = 0; block < 2; ++block) {
+        QString &p = picture(source->design, block).path;
+        source->pictures[block] = {p, path, memberLine(bytes, PictureKeys[block])};
+        p = resolved(folder, p);
+    }
+    return true;
+}
+
+bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const RibbonSource &project,
+                    std::vector<RibbonSource> *ribbons, std::vector<BatchProblem> *problems)
+{
+    ribbons->clear();
+    const auto report = [&](const QVector<CsvProblem> &found) {
+        for (const CsvProblem &p : found)
+            problems->push_back({csvPath, p.line, p.key, p.why});
+    };
+    CsvTable table;
+    QVector<CsvProblem> found;
+    const bool read = readCsv(bytes, &table, &found);
+    std::vector<const DesignField *> fields;
+    const bool header = read || !table.header.cells.isEmpty() ? headerFields(table.header, &fields, &found) : false;
+    if (!read || !header) {
+        report(found);
+        return false;
+    }
+    if (table.rows.isEmpty()) {
+        problems->push_back({csvPath, table.header.line, QString(), QStringLiteral("no rows under the header")});
+        return false;
+    }
+
+    const QString pictureFolder = QFileInfo(csvPath).absolutePath();
+    bool ok = true;
+    for (const CsvRecord &row : qAsConst(table.rows)) {
+        RibbonSource ribbon = project;
+        ribbon.file = csvPath;
+        ribbon.line = row.line;
+        if (!applyRow(fields, row, pictureFolder, &ribbon.design, &found))
+            ok = false;
+        const int n = std::min<int>(int(fields.size()), row.cells.size());
+        for (int column = 0; column < n; ++column) {
+            const DesignField *field = fields[size_t(column)];
+            const QString &cell = row.cells.at(column);
+            if (cell.trimmed().isEmpty())
+                continue;
+            if (field->kind == DesignFieldKind::Font)
+                ribbon.fontKeysFromRow << QLatin1String(field->key);
+            for (int block = 0; block < 2; ++block) {
+                if (qstrcmp(field->key, PictureKeys[block]) == 0)
+                    ribbon.pictures[block] = {cell, csvPath, row.line};
+            }
+        }
+        ribbons->push_back(ribbon);
+    }
+    report(found);
+    return ok;
+}
+
+RibbonGeometry layOutRibbon(const Design &design, const Configuration &c)
+{
+    RibbonInput input = ribbonInputFromDesign(design, c.pixelRate, c.pixelRateH);
+    loadRibbonPictures(input);
+    return layoutRibbon(input);
+}
+
+bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &folder, int resolution,
+                 qint64 maxPixels, std::vector<PlannedRibbon> *planned, std::vector<BatchProblem> *problems,
+                 std::vector<BatchProblem> *warnings)
+{
+    planned->clear();
+    planned->reserve(sources.size());
+    const Configuration &c = folder.configuration;
+    QSet<QString> told;
+    bool ok = true;
+    for (const RibbonSource &source : sources) {
+        PlannedRibbon ribbon;
+        ribbon.file = source.file;
+        ribbon.line = source.line;
+        ribbon.design = designAsLoaded(source.design, folder.startDesign, folder.families);
+
+        for (const QString &key : source.fontKeysFromRow) {
+            const DesignField *field = findDesignField(key);
+            const QString &asked = field->string(source.design);
+            if (!folder.families.contains(asked))
+                warnings->push_back({source.file, source.line, key,
+                                     quoted(asked) + QStringLiteral(" is not installed; ") + quoted(field->string(ribbon.design))
+                                         + QStringLiteral(" is used")});
+        }
+
+        // Laid out here with the pictures read once; the images are let go
+        // with the input, so checking many rows holds one ribbon at a time.
+        RibbonInput input = ribbonInputFromDesign(ribbon.design, c.pixelRate, c.pixelRateH);
+        loadRibbonPictures(input);
+        bool picturesOk = true;
+        for (int block = 0; block < 2; ++block) {
+            const PictureInput &in = pictureInput(input, block);
+            if (!in.enabled || in.path.isEmpty() || !in.image.isNull())
+                continue;
+            const QFileInfo info(in.path);
+            const QString why = !info.exists() ? QStringLiteral("no such file")
+                    : !info.isFile()           ? QStringLiteral("is not a regular file")
+                                               : QStringLiteral("cannot be read as a picture of at most 8192 x 8192 pixels");
+            const PictureSource &from = source.pictures[block];
+            const BatchProblem problem{from.file, from.line, QLatin1String(PictureKeys[block]),
+                                       quoted(from.given) + QLatin1Char(' ') + why};
+            picturesOk = false;
+            const QString text = problem.text();
+            if (!told.contains(text)) {
+                told.insert(text);
+                problems->push_back(problem);
+            }
+        }
+        if (!picturesOk) {
+            ok = false;
+            continue;
+        }
+
+        const RibbonGeometry g = layoutRibbon(input);
+        ribbon.widthPx = g.width;
+        ribbon.heightPx = g.height;
+        switch (ribbonPage(g.width, g.height, c.pixelRate, c.pixelRateH, resolution, &ribbon.page)) {
+        case RibbonPageCheck::Fits:
+            break;
+        case RibbonPageCheck::Empty:
+            problems->push_back({source.file, source.line, QString(),
+                                 QStringLiteral("the ribbon has no size (%1 x %2 pixels, %3 x %4 mm)")
+                                     .arg(g.width).arg(g.height).arg(ribbon.page.heightMm).arg(ribbon.page.widthMm)});
+            ok = false;
+            continue;
+        case RibbonPageCheck::TooLarge:
+            problems->push_back({source.file, source.line, QString(),
+                                 QStringLiteral("the ribbon (%1 x %2 pixels) is beyond the canvas limit of %3 pixels")
+                                     .arg(g.width).arg(g.height).arg(MaxCanvasPixels)});
+            ok = false;
+            continue;
+        }
+        if (maxPixels > 0 && qint64(g.width) * g.height > maxPixels) {
+            problems->push_back({source.file, source.line, QString(),
+                                 QStringLiteral("the ribbon (%1 x %2 pixels) is too large for a PNG image")
+                                     .arg(g.width).arg(g.height)});
+            ok = false;
+            continue;
+        }
+        planned->push_back(ribbon);
+    }
+    return ok;
+}
+
+QString describeRibbon(int number, const PlannedRibbon &ribbon)
+{
+    QString origin = ribbon.file;
+    if (ribbon.line > 0)
+        origin += QLatin1Char(':') + QString::number(ribbon.line);
+    QString text = ribbon.design.line1.text;
+    if (!ribbon.design.line2.text.isEmpty())
+        text += QStringLiteral(" / ") + ribbon.design.line2.text;
+    return QStringLiteral("%1\t%2\t%3 x %4 mm\t%5")
+        .arg(number)
+        .arg(origin)
+        .arg(ribbon.page.heightMm)
+        .arg(ribbon.page.widthMm)
+        .arg(text);
+}

@@ -1,0 +1,97 @@
+#ifndef BATCHPLAN_H
+#define BATCHPLAN_H
+
+#include "batch/csvreader.h"
+#include "core/configuration.h"
+#include "core/design.h"
+#include "core/pagesetup.h"
+#include "core/ribbonlayout.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// A message for the operator: "FILE:LINE: KEY: why", the parts that are
+// known.
+struct BatchProblem
+{
+    QString file;
+    int line = 0;
+    QString key;
+    QString why;
+
+    QString text() const;
+};
+
+// The working folder's settings as the window starts with them: app.cnf,
+// so.cnf and lng.cnf, the installed families and the default design that
+// a project is loaded over.
+struct WorkingFolder
+{
+    QString path;
+    Configuration configuration;
+    QStringList families;
+    Design startDesign;
+};
+WorkingFolder readWorkingFolder(const QString &path, const QStringList &families);
+
+// Where a picture of a ribbon comes from, for messages: the path as written
+// and the file and line that give it.
+struct PictureSource
+{
+    QString given;
+    QString file;
+    int line = 0;
+};
+
+// One ribbon to make: the design as read (the project with a row's cells
+// applied, picture paths resolved), and where it comes from.
+struct RibbonSource
+{
+    QString file;
+    int line = 0; // 0: the project alone
+    Design design;
+    PictureSource pictures[2];
+    QStringList fontKeysFromRow; // font members the row sets, to check the families exist
+};
+
+// The project as a design, its relative picture paths resolved against the
+// working folder. The file must be a regular file within the JSON files'
+// bound holding a JSON object.
+bool readProject(const QString &path, const QString &folder, RibbonSource *source, BatchProblem *problem);
+
+// The rows of a CSV over a project: one ribbon per row, or the problems of
+// the file (structure, header, cells).
+bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const RibbonSource &project,
+                    std::vector<RibbonSource> *ribbons, std::vector<BatchProblem> *problems);
+
+// A ribbon checked and ready: the design the window would hold, its size
+// and its paper.
+struct PlannedRibbon
+{
+    QString file;
+    int line = 0;
+    Design design;
+    int widthPx = 0;
+    int heightPx = 0;
+    RibbonPage page;
+};
+
+// The ribbon's design laid out at the folder's rates, pictures loaded.
+RibbonGeometry layOutRibbon(const Design &design, const Configuration &configuration);
+
+// Checks every ribbon before anything is made: each picture that takes part
+// must load, each ribbon must have a size and fit the canvas and the paper
+// at the given printer resolution, and none may be larger than maxPixels
+// (0: no bound beyond the canvas). Problems for a project's picture are
+// given once. Warnings name fonts a row asks for that are not installed.
+bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &folder, int resolution,
+                 qint64 maxPixels, std::vector<PlannedRibbon> *planned, std::vector<BatchProblem> *problems,
+                 std::vector<BatchProblem> *warnings);
+
+// "row 3 (pedidos.csv:4)  1000 x 106 mm  text / text" for a dry run.
+QString describeRibbon(int number, const PlannedRibbon &ribbon);
+
+#endif // BATCHPLAN_H

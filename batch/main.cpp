@@ -1,0 +1,308 @@
+#include "batch/batchoutput.h"
+#include "batch/batchplan.h"
+#include "core/safefile.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+enum ExitCode { Done = 0, BadInput = 1, WrongUsage = 2, OutputFailed = 3 };
+
+// Hundreds of thousands of rows: far beyond a day's orders, and still a
+// bound on what is read into memory.
+const qint64 MaxCsvBytes = qint64(64) * 1024 * 1024;
+
+const char Description[] =
+    "Makes ribbons from a Tesvalun project without the window: proofs as PDF\n"
+    "or PNG files, one ribbon per row of a CSV file, print runs.\n"
+    "\n"
+    "Without -o every ribbon is printed, one job each, on the printer of the\n"
+    "working folder's app.cnf or on -p NAME. With -o FILE.pdf all ribbons go to\n"
+    "one PDF, one page of the ribbon's own paper each; with -o FILE.png each\n"
+    "ribbon becomes an image (FILE-001.png, FILE-002.png, ... for several).\n"
+    "Everything is checked before anything is written or printed.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  bad input: nothing was written or printed\n"
+    "  2  wrong usage\n"
+    "  3  a write or a print job failed (the message says which ribbons went out)";
+
+void say(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+}
+
+void sayProgram(const QString &text)
+{
+    say(QStringLiteral("tesvalun-batch: ") + text);
+}
+
+class Progress
+{
+public:
+    Progress(int total, bool quiet)
+        : total(total)
+        , shown(!quiet && total > 1)
+        , live(::isatty(STDERR_FILENO) == 1)
+    {
+    }
+    ~Progress() { finish(); }
+
+    void step(int index)
+    {
+        if (!shown)
+            return;
+        const QByteArray text = QStringLiteral("ribbon %1 of %2").arg(index + 1).arg(total).toUtf8();
+        if (live) {
+            std::fprintf(stderr, "\r%s", text.constData());
+            std::fflush(stderr);
+            pending = true;
+        } else {
+            std::fprintf(stderr, "%s\n", text.constData());
+        }
+    }
+
+    // Clears the live line before anything else is said.
+    void finish()
+    {
+        if (pending)
+            std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+        pending = false;
+    }
+
+private:
+    int total;
+    bool shown;
+    bool live;
+    bool pending = false;
+};
+
+QString ribbonRange(int from, int to)
+{
+    if (to < from)
+        return QStringLiteral("none");
+    return from == to ? QStringLiteral("ribbon %1").arg(from) : QStringLiteral("ribbons %1 to %2").arg(from).arg(to);
+}
+
+// Qt's note that it made up a runtime folder tells the operator nothing; its
+// other messages pass on as they are.
+QtMessageHandler qtHandler = nullptr;
+void filterQtMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    qtHandler(type, context, message);
+}
+
+int usage(const QString &why)
+{
+    sayProgram(why);
+    sayProgram(QStringLiteral("try --help"));
+    return WrongUsage;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // No display is needed; a platform the caller chose still applies.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtHandler = qInstallMessageHandler(filterQtMessages);
+    // A file size limit then fails the write, which is told, instead of
+    // killing the command half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("tesvalun-batch"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(TESVALUN_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(Description));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
+                                          QStringLiteral("Write FILE (.pdf or .png) instead of printing."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption printerOption({QStringLiteral("p"), QStringLiteral("printer")},
+                                           QStringLiteral("Print on NAME instead of app.cnf's printer."),
+                                           QStringLiteral("NAME"));
+    const QCommandLineOption csvOption(QStringLiteral("csv"),
+                                       QStringLiteral("One ribbon per data row of FILE; the header row names "
+                                                      "project keys."),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption folderOption({QStringLiteral("d"), QStringLiteral("folder")},
+                                          QStringLiteral("Working folder with app.cnf, so.cnf, lng.cnf, "
+                                                         "Tesvalun.cnf and cenefa.png (default: the current "
+                                                         "folder)."),
+                                          QStringLiteral("DIR"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"),
+                                          QStringLiteral("Check everything and list the ribbons; write and print "
+                                                         "nothing."));
+    const QCommandLineOption previewOption(QStringLiteral("preview"),
+                                           QStringLiteral("PNG output shows the screen's preview (two colours, "
+                                                          "border strips, limit mark)."));
+    const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
+                                         QStringLiteral("No progress messages (errors are still shown)."));
+    parser.addOptions({outputOption, printerOption, csvOption, folderOption, dryRunOption, previewOption, quietOption});
+    parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (.prj)."));
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usage(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qUtf8Printable(parser.helpText()), stdout);
+        return Done;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("tesvalun-batch %s\n", TESVALUN_VERSION);
+        return Done;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return usage(positional.isEmpty() ? QStringLiteral("no project given")
+                                          : QStringLiteral("one project only, %1 given").arg(positional.size()));
+    const QString projectPath = positional.first();
+    const QString output = parser.value(outputOption);
+    const bool printing = !parser.isSet(outputOption);
+    const OutputFormat format = printing ? OutputFormat::None : outputFormat(output);
+    if (!printing && format == OutputFormat::None)
+        return usage(QStringLiteral("%1: the output must end in .pdf or .png").arg(output));
+    if (!printing && parser.isSet(printerOption))
+        return usage(QStringLiteral("-p names a printer; it does not go with -o"));
+    if (parser.isSet(previewOption) && format != OutputFormat::Png)
+        return usage(QStringLiteral("--preview is for PNG output"));
+    const bool quiet = parser.isSet(quietOption);
+    const bool dryRun = parser.isSet(dryRunOption);
+
+    const QString folderPath = parser.isSet(folderOption) ? parser.value(folderOption) : QDir::currentPath();
+    if (!QFileInfo(folderPath).isDir()) {
+        say(QStringLiteral("%1: not a folder").arg(folderPath));
+        return BadInput;
+    }
+    const WorkingFolder folder = readWorkingFolder(QDir(folderPath).absolutePath(), QFontDatabase().families());
+
+    // The input, all of it, before anything goes out.
+    RibbonSource project;
+    BatchProblem problem;
+    if (!readProject(projectPath, folder.path, &project, &problem)) {
+        say(problem.text());
+        return BadInput;
+    }
+    std::vector<RibbonSource> sources;
+    std::vector<BatchProblem> problems;
+    if (parser.isSet(csvOption)) {
+        const QString csvPath = parser.value(csvOption);
+        QByteArray bytes;
+        const FileReadStatus status = readRegularFile(csvPath, MaxCsvBytes, &bytes);
+        if (status != FileReadStatus::Ok) {
+            say(csvPath + QStringLiteral(": ") + fileReadProblem(status));
+            return BadInput;
+        }
+        ribbonsFromCsv(csvPath, bytes, project, &sources, &problems);
+    } else {
+        sources.push_back(project);
+    }
+
+    QPrinterInfo printer;
+    if (printing) {
+        const QString name = parser.isSet(printerOption) ? parser.value(printerOption)
+                                                         : folder.configuration.printerName;
+        const QStringList installed = QPrinterInfo::availablePrinterNames();
+        if (installed.isEmpty()) {
+            problems.push_back({QStringLiteral("tesvalun-batch"), 0, QString(), QStringLiteral("no printer is installed")});
+        } else if (name.isEmpty()) {
+            // As the window does: the default printer, or the first one.
+            printer = QPrinterInfo::defaultPrinter();
+            if (printer.isNull())
+                printer = QPrinterInfo::printerInfo(installed.first());
+        } else if (!installed.contains(name)) {
+            problems.push_back({QStringLiteral("tesvalun-batch"), 0, QString(),
+                                QStringLiteral("no printer is called \"%1\" (installed: %2)")
+                                    .arg(name, installed.join(QStringLiteral(", ")))});
+        } else {
+            printer = QPrinterInfo::printerInfo(name);
+        }
+    }
+    const int resolution = printing && !printer.isNull() ? QPrinter(printer, QPrinter::ScreenResolution).resolution()
+                                                         : QPrinter(QPrinter::ScreenResolution).resolution();
+
+    std::vector<PlannedRibbon> ribbons;
+    std::vector<BatchProblem> warnings;
+    if (!sources.empty())
+        planRibbons(sources, folder, resolution,
+                    format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0, &ribbons,
+                    &problems, &warnings);
+    for (const BatchProblem &w : warnings)
+        say(w.text() + QStringLiteral(" (warning)"));
+    if (!problems.empty()) {
+        for (const BatchProblem &p : problems)
+            say(p.text());
+        sayProgram(QStringLiteral("nothing was written or printed"));
+        return BadInput;
+    }
+    const int total = int(ribbons.size());
+
+    const QStringList paths = format == OutputFormat::Png ? pngOutputPaths(output, total)
+            : format == OutputFormat::Pdf                 ? QStringList(output)
+                                                          : QStringList();
+    for (const QString &path : paths) {
+        const QString why = outputPathProblem(path);
+        if (!why.isEmpty()) {
+            say(path + QStringLiteral(": ") + why);
+            sayProgram(QStringLiteral("nothing was written"));
+            return OutputFailed;
+        }
+    }
+
+    if (dryRun) {
+        for (int i = 0; i < total; ++i)
+            std::printf("%s\n", qUtf8Printable(describeRibbon(i + 1, ribbons[size_t(i)])));
+        return Done;
+    }
+
+    Progress progress(total, quiet);
+    QString error;
+    if (format == OutputFormat::Pdf) {
+        if (!writePdf(output, ribbons, folder, [&progress](int i) { progress.step(i); }, &error)) {
+            progress.finish();
+            say(output + QStringLiteral(": ") + error);
+            sayProgram(QStringLiteral("no ribbon was written; an old %1 is as it was").arg(output));
+            return OutputFailed;
+        }
+        return Done;
+    }
+    for (int i = 0; i < total; ++i) {
+        progress.step(i);
+        const PlannedRibbon &ribbon = ribbons[size_t(i)];
+        const bool ok = format == OutputFormat::Png
+                ? writePng(paths.at(i), ribbon, folder, parser.isSet(previewOption), &error)
+                : printRibbon(printer, ribbon, folder,
+                              QStringLiteral("%1 %2 of %3").arg(QFileInfo(projectPath).completeBaseName()).arg(i + 1).arg(total),
+                              &error);
+        if (!ok) {
+            progress.finish();
+            QString origin = ribbon.file;
+            if (ribbon.line > 0)
+                origin += QLatin1Char(':') + QString::number(ribbon.line);
+            say(origin + QStringLiteral(": ") + (format == OutputFormat::Png ? paths.at(i) + QStringLiteral(": ") : QString())
+                + error);
+            sayProgram(QStringLiteral("ribbon %1 of %2 failed; %3 went out, %4 did not")
+                           .arg(i + 1)
+                           .arg(total)
+                           .arg(ribbonRange(1, i), ribbonRange(i + 1, total)));
+            return OutputFailed;
+        }
+    }
+    return Done;
+}

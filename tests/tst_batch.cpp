@@ -1,0 +1,793 @@
+// The batch command run as a program: its options and exit codes, its PDF
+// and PNG outputs, print runs on a private CUPS scheduler, bad rows, and the
+// same project printed from the window and from the command.
+
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "core/design.h"
+#include "core/jsonfile.h"
+#include "core/ribbonlayout.h"
+#include "core/ribbonpainter.h"
+#include "cups/privatecups.h"
+#include "storagetesthelpers.h"
+
+#include <QFontDatabase>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+const QString QueueA = QStringLiteral("Batch_A");
+const QString QueueB = QStringLiteral("Batch_B");
+const int JobTimeoutMs = 120000;
+
+const QRgb Blue = qRgb(0, 0, 255);
+const QRgb Green = qRgb(0, 160, 0);
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The command in the given folder; a run that does not end in time (one that
+// blocks on a FIFO, say) fails the test through its exit code of -1.
+Run runBatch(const QStringList &arguments, const QString &folder = QDir::currentPath())
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(TESVALUN_BATCH_BIN), arguments);
+    Run run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("did not finish");
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString describe(const Run &run)
+{
+    return QStringLiteral("exit %1\nstdout: %2\nstderr: %3").arg(run.exitCode).arg(run.out, run.err);
+}
+
+bool tool(const QString &program, const QStringList &arguments, QByteArray *output, QString *why)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *why = QStringLiteral("%1 %2 failed: %3").arg(program, arguments.join(QLatin1Char(' ')),
+                                                    QString::fromLocal8Bit(process.readAllStandardError()));
+        return false;
+    }
+    *output = process.readAllStandardOutput();
+    return true;
+}
+
+// Page sizes in points, as shown (the page's rotation applied), pdfinfo's
+// per-page lines.
+QVector<QSizeF> pageSizes(const QString &pdf, QString *why)
+{
+    QByteArray out;
+    if (!tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                          QStringLiteral("9999"), pdf}, &out, why))
+        return {};
+    QVector<QSizeF> sizes;
+    const QString text = QString::fromUtf8(out);
+    QRegularExpressionMatchIterator it = QRegularExpression(
+        QStringLiteral("^Page\\s+(\\d+) size:\\s+([\\d.]+) x ([\\d.]+) pts"), QRegularExpression::MultilineOption)
+                                              .globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QSizeF size(m.captured(2).toDouble(), m.captured(3).toDouble());
+        const QRegularExpressionMatch rot = QRegularExpression(QStringLiteral("^Page\\s+%1 rot:\\s+(\\d+)").arg(m.captured(1)),
+                                                               QRegularExpression::MultilineOption).match(text);
+        if (rot.hasMatch() && rot.captured(1).toInt() % 180 == 90)
+            size.transpose();
+        sizes << size;
+    }
+    return sizes;
+}
+
+QString pageText(const QString &pdf, int page, QString *why)
+{
+    QByteArray out;
+    tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                       QString::number(page), pdf, QStringLiteral("-")}, &out, why);
+    return QString::fromUtf8(out);
+}
+
+QString withoutSpaces(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// The paper of a ribbon side in points: whole millimetres.
+double paperPoints(int pixels, double rate)
+{
+    return int(pixels / rate) * 72.0 / 25.4;
+}
+
+QImage rasterise(const QString &pdf, const QString &prefix, double dpi, QString *why)
+{
+    QByteArray ignored;
+    if (!tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-aa"), QStringLiteral("no"),
+                                           QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-png"),
+                                           QStringLiteral("-singlefile"), pdf, prefix},
+              &ignored, why))
+        return QImage();
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+bool isWhite(QRgb c)
+{
+    return qRed(c) >= 200 && qGreen(c) >= 200 && qBlue(c) >= 200;
+}
+
+bool near(QRgb c, QRgb wanted)
+{
+    return std::abs(qRed(c) - qRed(wanted)) + std::abs(qGreen(c) - qGreen(wanted)) + std::abs(qBlue(c) - qBlue(wanted)) <= 60;
+}
+
+QRect inkBounds(const QImage &image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!isWhite(image.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+QImage twoColourPicture()
+{
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Blue);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = picture.width() / 2; x < picture.width(); ++x)
+            picture.setPixel(x, y, Green);
+    return picture;
+}
+
+QString installedFamily(const QStringList &wanted)
+{
+    const QStringList families = QFontDatabase().families();
+    for (const QString &family : wanted)
+        if (families.contains(family))
+            return family;
+    return families.value(0);
+}
+
+QByteArray projectBytes(QJsonObject object, const QVariantMap &change)
+{
+    for (auto it = change.cbegin(); it != change.cend(); ++it)
+        object.insert(it.key(), QJsonValue::fromVariant(it.value()));
+    return QJsonDocument(object).toJson();
+}
+
+bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+} // namespace
+
+class TestBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void usage_data();
+    void usage();
+    void refusesInputThatIsNoFile_data();
+    void refusesInputThatIsNoFile();
+    void workingFolderOption();
+    void csvGivesOnePagePerRow();
+    void pictureKeepsItsPixelsInThePdf();
+    void pngOutputs_data();
+    void pngOutputs();
+    void badRowsMakeNothing_data();
+    void badRowsMakeNothing();
+    void failedWriteKeepsTheOldFile();
+    void failedWriteTellsWhatWentOut();
+    void progressOnATerminal();
+    void warnsOfFontsNotInstalled();
+    void printsOneJobPerRow();
+    void printsLikeTheWindow_data();
+    void printsLikeTheWindow();
+
+private:
+    QJsonObject baseProject() const;
+    QString writeProject(const QString &name, const QVariantMap &change = {}) const;
+    bool writeText(const QString &name, const QByteArray &text) const { return folder->write(name, text); }
+    QString printedPdf(const QString &queue, QString *why);
+
+    std::unique_ptr<WorkFolder> folder;
+    PrivateCups cups;
+    QString family;
+    QString defaultFamily;
+};
+
+void TestBatch::initTestCase()
+{
+    QVERIFY(QFileInfo::exists(QStringLiteral(TESVALUN_BATCH_BIN)));
+    QVERIFY2(cups.start(), qPrintable(cups.errorString()));
+    cups.useInThisProcess();
+    QVERIFY2(cups.addPdfQueue(QueueA), qPrintable(cups.errorString()));
+    QVERIFY2(cups.addPdfQueue(QueueB), qPrintable(cups.errorString()));
+
+    folder = std::make_unique<WorkFolder>();
+    QVERIFY(folder->isValid());
+    family = installedFamily({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    defaultFamily = installedFamily({QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif"), family});
+    QVERIFY(!family.isEmpty());
+    QVERIFY(twoColourPicture().save(folder->file(QStringLiteral("picture.png")), "PNG"));
+    QVERIFY(folder->makeFolder(QStringLiteral("orders/fotos")));
+    QVERIFY(twoColourPicture().transformed(QTransform().rotate(180)).save(folder->file(QStringLiteral("orders/fotos/other.png")),
+                                                                         "PNG"));
+    QImage border(30, 10, QImage::Format_RGB32);
+    border.fill(Qt::black);
+    QVERIFY(border.save(folder->file(QStringLiteral("cenefa.png")), "PNG"));
+    // The driver's limit at 20 cm puts the preview's limit mark on the
+    // ribbons below.
+    QVERIFY(writeText(QStringLiteral("app.cnf"),
+                      QStringLiteral("{\"Printer\": \"%1\", \"MaxDriver\": 20}").arg(QueueB).toUtf8()));
+    Design start;
+    start.line1.family = start.line2.family = defaultFamily;
+    QVERIFY(writeText(QStringLiteral("Tesvalun.cnf"), designToBytes(start)));
+}
+
+void TestBatch::cleanupTestCase()
+{
+    folder.reset();
+    cups.stop();
+}
+
+void TestBatch::init()
+{
+    cups.clearOutput(QueueA);
+    cups.clearOutput(QueueB);
+}
+
+QJsonObject TestBatch::baseProject() const
+{
+    Design d;
+    d.lengthCm = 30;
+    d.heightCm = 6;
+    d.borderCm = 0.8;
+    d.totalCm = 30;
+    d.line1 = {0, 1, family, 2, 0, 0, 0, QStringLiteral("FELIZ DIA")};
+    d.line2 = {0, 1, family, 0, 0, 0, 0, QStringLiteral("DE TODOS")};
+    d.picture1 = {2, 3, QStringLiteral("picture.png"), 0, 6, 1, 0};
+    d.picture2 = {0, 3, QString(), 0, 5, 1, 0};
+    return designToJson(d);
+}
+
+QString TestBatch::writeProject(const QString &name, const QVariantMap &change) const
+{
+    writeText(name, projectBytes(baseProject(), change));
+    return folder->file(name);
+}
+
+QString TestBatch::printedPdf(const QString &queue, QString *why)
+{
+    if (!cups.waitUntilIdle(JobTimeoutMs)) {
+        *why = cups.errorString() + QLatin1Char('\n') + cups.logs();
+        return QString();
+    }
+    const QStringList pdfs = cups.outputPdfs(queue);
+    if (pdfs.size() != 1) {
+        *why = QStringLiteral("%1 PDFs on %2").arg(pdfs.size()).arg(queue);
+        return QString();
+    }
+    return pdfs.first();
+}
+
+void TestBatch::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("stdoutHas");
+    QTest::addColumn<QString>("stderrHas");
+
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "3  a write or a print job failed" << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "tesvalun-batch 1." << "";
+    QTest::newRow("no project") << QStringList{"-o", "x.pdf"} << 2 << "" << "tesvalun-batch: no project given";
+    QTest::newRow("two projects") << QStringList{"a.prj", "b.prj"} << 2 << "" << "one project only, 2 given";
+    QTest::newRow("unknown option") << QStringList{"--colour", "a.prj"} << 2 << "" << "Unknown option 'colour'";
+    QTest::newRow("output of no known kind") << QStringList{"-o", "x.jpg", "a.prj"} << 2 << "" << "x.jpg: the output must end in .pdf or .png";
+    QTest::newRow("printer with an output") << QStringList{"-o", "x.pdf", "-p", "Batch_A", "a.prj"} << 2 << ""
+                                            << "-p names a printer; it does not go with -o";
+    QTest::newRow("preview of a PDF") << QStringList{"--preview", "-o", "x.PDF", "a.prj"} << 2 << "" << "--preview is for PNG output";
+    QTest::newRow("missing project") << QStringList{"-o", "x.pdf", "nowhere.prj"} << 1 << "" << "nowhere.prj: cannot be opened";
+    QTest::newRow("missing folder") << QStringList{"-d", "nowhere", "-o", "x.pdf", "a.prj"} << 1 << "" << "nowhere: not a folder";
+    QTest::newRow("printer not installed") << QStringList{"-p", "Nadie", "base.prj"} << 1 << ""
+                                           << "no printer is called \"Nadie\" (installed: Batch_A, Batch_B)";
+    QTest::newRow("output in a folder that does not exist") << QStringList{"-o", "no/x.pdf", "base.prj"} << 3 << "" << "no/x.pdf: its folder";
+    QTest::newRow("output is a folder") << QStringList{"-o", "orders.pdf", "base.prj"} << 3 << "" << "orders.pdf: exists and is not a regular file";
+    QTest::newRow("output is a FIFO") << QStringList{"-o", "fifo.png", "base.prj"} << 3 << "" << "fifo.png: exists and is not a regular file";
+    QTest::newRow("dry run") << QStringList{"--dry-run", "-o", "x.pdf", "base.prj"} << 0
+                             << "1\tbase.prj\t300 x 60 mm\tFELIZ DIA / DE TODOS" << "";
+}
+
+void TestBatch::usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, stdoutHas);
+    QFETCH(QString, stderrHas);
+
+    writeProject(QStringLiteral("base.prj"));
+    folder->makeFolder(QStringLiteral("orders.pdf"));
+    if (!QFileInfo::exists(folder->file(QStringLiteral("fifo.png"))))
+        QVERIFY(makeFifo(folder->file(QStringLiteral("fifo.png"))));
+    const int jobs = cups.jobCount();
+    const Run run = runBatch(arguments);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
+    QVERIFY2(run.out.contains(stdoutHas), qPrintable(describe(run)));
+    QVERIFY2(run.err.contains(stderrHas), qPrintable(describe(run)));
+    if (exitCode == 0)
+        QVERIFY2(run.err.isEmpty(), qPrintable(describe(run)));
+    QVERIFY(!QFileInfo::exists(folder->file(QStringLiteral("x.pdf"))));
+    QCOMPARE(cups.jobCount(), jobs);
+}
+
+void TestBatch::refusesInputThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("project is a FIFO") << "project.fifo" << "" << "project.fifo: is not a regular file";
+    QTest::newRow("project is a folder") << "orders" << "" << "orders: is not a regular file";
+    QTest::newRow("project is too large") << "huge.prj" << "" << "huge.prj: is too large";
+    QTest::newRow("project is no JSON object") << "list.prj" << "" << "list.prj: is not a project";
+    QTest::newRow("CSV is a FIFO") << "base.prj" << "rows.fifo" << "rows.fifo: is not a regular file";
+}
+
+void TestBatch::refusesInputThatIsNoFile()
+{
+    QFETCH(QString, project);
+    QFETCH(QString, csv);
+    QFETCH(QString, message);
+
+    writeProject(QStringLiteral("base.prj"));
+    for (const QString &fifo : {QStringLiteral("project.fifo"), QStringLiteral("rows.fifo")})
+        if (!QFileInfo::exists(folder->file(fifo)))
+            QVERIFY(makeFifo(folder->file(fifo)));
+    QFile huge(folder->file(QStringLiteral("huge.prj")));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(MaxJsonFileBytes + 1));
+    huge.close();
+    QVERIFY(writeText(QStringLiteral("list.prj"), "[1, 2]"));
+
+    QStringList arguments{QStringLiteral("-o"), QStringLiteral("out.pdf"), project};
+    if (!csv.isEmpty())
+        arguments << QStringLiteral("--csv") << csv;
+    const Run run = runBatch(arguments);
+    QVERIFY2(run.exitCode == 1 && run.err.contains(message), qPrintable(describe(run)));
+    QVERIFY(!QFileInfo::exists(folder->file(QStringLiteral("out.pdf"))));
+}
+
+void TestBatch::workingFolderOption()
+{
+    const QString project = writeProject(QStringLiteral("base.prj"));
+    const int line = QString::fromUtf8(fileBytes(project)).split(QLatin1Char('\n')).indexOf(
+                         QRegularExpression(QStringLiteral("^\\s*\"IImagen1\": \"picture.png\",$"))) + 1;
+    QVERIFY(line > 0);
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+
+    // From another folder the project's picture is looked for there.
+    const Run lost = runBatch({QStringLiteral("--dry-run"), project}, elsewhere.path());
+    QVERIFY2(lost.exitCode == 1, qPrintable(describe(lost)));
+    QVERIFY2(lost.err.contains(QStringLiteral("%1:%2: IImagen1: \"picture.png\" no such file\n").arg(project).arg(line)),
+             qPrintable(describe(lost)));
+
+    // -d names the folder of the picture, and of app.cnf's printer.
+    const int jobs = cups.jobCount();
+    const Run found = runBatch({QStringLiteral("-d"), folder->path(), project}, elsewhere.path());
+    QVERIFY2(found.exitCode == 0 && found.err.isEmpty(), qPrintable(describe(found)));
+    QCOMPARE(cups.jobCount(), jobs + 1);
+    QString why;
+    QVERIFY2(!printedPdf(QueueB, &why).isEmpty(), qPrintable(why));
+}
+
+void TestBatch::csvGivesOnePagePerRow()
+{
+    writeProject(QStringLiteral("base.prj"));
+    // A Spanish spreadsheet's export: semicolons, decimal commas, a BOM,
+    // CRLF, quoted cells; the second row's picture lies beside the CSV.
+    const QByteArray csv = "\xEF\xBB\xBFTexto1;Texto2;CLargo;CAlto;IImagen1\r\n"
+                           "ANA;\"De tus amigos; siempre\";25;5;\r\n"
+                           "LUIS;\"Con \"\"cari\xC3\xB1o\"\"\";40,5;7,5;fotos/other.png\r\n"
+                           "MARTA;;;;\r\n";
+    QVERIFY(writeText(QStringLiteral("orders/pedidos.csv"), csv));
+    const Run run = runBatch({QStringLiteral("--csv"), QStringLiteral("orders/pedidos.csv"), QStringLiteral("-o"),
+                              QStringLiteral("day.pdf"), QStringLiteral("base.prj")});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    // Not a terminal: plain progress lines.
+    QCOMPARE(run.err, QStringLiteral("ribbon 1 of 3\nribbon 2 of 3\nribbon 3 of 3\n"));
+
+    QString why;
+    const QString pdf = folder->file(QStringLiteral("day.pdf"));
+    const QVector<QSizeF> sizes = pageSizes(pdf, &why);
+    QVERIFY2(sizes.size() == 3, qPrintable(why));
+    // Rows as lengths x heights in centimetres; an empty cell keeps the
+    // project's 30 x 6.
+    const QVector<QPair<double, double>> cm{{25, 5}, {40.5, 7.5}, {30, 6}};
+    const QStringList texts{QStringLiteral("ANA De tus amigos; siempre"), QString::fromUtf8("LUIS Con \"cari\xC3\xB1o\""),
+                            QStringLiteral("MARTA")};
+    for (int i = 0; i < 3; ++i) {
+        const double lengthPt = paperPoints(int(cm[i].first * 10 * 3.7), 3.7);
+        const double heightPt = paperPoints(int(cm[i].second * 10 * 3.7), 3.7);
+        // The ribbon's length runs along the page's long side.
+        const QSizeF s = sizes[i].width() >= sizes[i].height() ? sizes[i] : sizes[i].transposed();
+        QVERIFY2(std::abs(s.width() - lengthPt) <= 0.5 && std::abs(s.height() - heightPt) <= 0.5,
+                 qPrintable(QStringLiteral("page %1: %2 x %3 pt, %4 x %5 wanted").arg(i + 1).arg(s.width()).arg(s.height())
+                                .arg(lengthPt).arg(heightPt)));
+        QCOMPARE(withoutSpaces(pageText(pdf, i + 1, &why)), withoutSpaces(texts[i]));
+    }
+
+    const Run dry = runBatch({QStringLiteral("--dry-run"), QStringLiteral("--csv"), QStringLiteral("orders/pedidos.csv"),
+                              QStringLiteral("-o"), QStringLiteral("day.pdf"), QStringLiteral("base.prj")});
+    QVERIFY2(dry.exitCode == 0, qPrintable(describe(dry)));
+    QCOMPARE(dry.out.split(QLatin1Char('\n')).value(1),
+             QString::fromUtf8("2\torders/pedidos.csv:3\t404 x 74 mm\tLUIS / Con \"cari\xC3\xB1o\""));
+    QCOMPARE(dry.err, QString());
+}
+
+void TestBatch::pictureKeepsItsPixelsInThePdf()
+{
+    const QString project = writeProject(QStringLiteral("picture.prj"));
+    const Run run = runBatch({QStringLiteral("-o"), QStringLiteral("picture.pdf"), project});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    QCOMPARE(run.err, QString());
+
+    const QString pdf = folder->file(QStringLiteral("picture.pdf"));
+    QByteArray list;
+    QString why;
+    QVERIFY2(tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &list, &why), qPrintable(why));
+    const QStringList lines = QString::fromUtf8(list).split(QLatin1Char('\n')).mid(2).filter(QStringLiteral(" image "));
+    QCOMPARE(lines.size(), 1);
+    const QStringList columns = lines.first().simplified().split(QLatin1Char(' '));
+    QCOMPARE(columns.value(3), QStringLiteral("40"));
+    QCOMPARE(columns.value(4), QStringLiteral("20"));
+
+    // Where the window places it: the ribbon laid out from the same project.
+    MainWindow w;
+    w.loadProject(project);
+    const RibbonGeometry g = layoutRibbon(w.readRibbonInput());
+    QPointF at;
+    QVERIFY(picturePosition(g, 1, &at));
+    // Placed at F pixels wide, 1/3.7 mm each: 40 source pixels over that.
+    const double ppi = 40.0 / (g.picture1.width / 3.7 / 25.4);
+    QVERIFY2(std::abs(columns.value(12).toDouble() - ppi) <= 1.0, qPrintable(lines.first()));
+    const QImage page = rasterise(pdf, folder->file(QStringLiteral("picture-page")), 3.7 * 25.4, &why);
+    QVERIFY2(!page.isNull(), qPrintable(why));
+    const QImage ribbon = page.width() >= page.height() ? page : page.transformed(QTransform().rotate(90));
+    const int y = int(at.y()) + g.picture1.height / 2;
+    QVERIFY(near(ribbon.pixel(int(at.x()) + g.picture1.width / 4, y), Blue));
+    QVERIFY(near(ribbon.pixel(int(at.x()) + 3 * g.picture1.width / 4, y), Green));
+}
+
+void TestBatch::pngOutputs_data()
+{
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("printer render") << false;
+    QTest::newRow("preview") << true;
+}
+
+void TestBatch::pngOutputs()
+{
+    QFETCH(bool, preview);
+
+    const QString project = writeProject(QStringLiteral("png.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/two.csv"), "Texto1,IImagen1\nUNO,\nDOS,fotos/other.png\n"));
+    QStringList arguments{QStringLiteral("--csv"), QStringLiteral("orders/two.csv"), QStringLiteral("-q"),
+                          QStringLiteral("-o"), QStringLiteral("proof.Png"), project};
+    if (preview)
+        arguments.prepend(QStringLiteral("--preview"));
+    const Run run = runBatch(arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    QCOMPARE(run.err, QString());
+    QVERIFY(!QFileInfo::exists(folder->file(QStringLiteral("proof.Png"))));
+
+    const QStringList texts{QStringLiteral("UNO"), QStringLiteral("DOS")};
+    const QStringList pictures{folder->file(QStringLiteral("picture.png")), folder->file(QStringLiteral("orders/fotos/other.png"))};
+    for (int i = 0; i < 2; ++i) {
+        const QString path = folder->file(QStringLiteral("proof-00%1.Png").arg(i + 1));
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+
+        // The window with the same design shows and prints exactly this.
+        MainWindow w;
+        w.loadProject(project);
+        w.ui->Texto1->setText(texts[i]);
+        w.image1Path = pictures[i];
+        w.renderRibbon(nullptr);
+        QCOMPARE(image.size(), QSize(w.ribbonWidthPx, w.ribbonHeightPx));
+        if (preview) {
+            QCOMPARE(image.colorCount(), 2);
+            QCOMPARE(image.convertToFormat(QImage::Format_RGB32), w.ribbonImage->convertToFormat(QImage::Format_RGB32));
+            // The strip of cenefa.png and the limit mark are there.
+            QCOMPARE(image.pixelIndex(w.ribbonWidthPx / 3, 1), 1);
+            QCOMPARE(image.pixelIndex(int(20 * 10 * 3.7), w.ribbonHeightPx / 2), 1);
+        } else {
+            QVERIFY(!image.isGrayscale());
+            QImage expected(w.ribbonWidthPx, w.ribbonHeightPx, QImage::Format_RGB32);
+            const int dpi = QPrinter(QPrinterInfo::printerInfo(QueueB), QPrinter::ScreenResolution).resolution();
+            expected.setDotsPerMeterX(qRound(dpi / 0.0254));
+            expected.setDotsPerMeterY(qRound(dpi / 0.0254));
+            expected.fill(Qt::white);
+            QPainter painter(&expected);
+            w.renderRibbon(&painter);
+            QCOMPARE(image.convertToFormat(QImage::Format_RGB32), expected);
+            const RibbonGeometry g = layoutRibbon(w.readRibbonInput());
+            QPointF at;
+            QVERIFY(picturePosition(g, 1, &at));
+            const QRgb left = image.pixel(int(at.x()) + g.picture1.width / 4, int(at.y()) + g.picture1.height / 2);
+            QVERIFY(near(left, i == 0 ? Blue : Green));
+            QVERIFY2(isWhite(image.pixel(w.ribbonWidthPx / 3, 1)), "a border strip on the printer render");
+        }
+    }
+}
+
+void TestBatch::badRowsMakeNothing_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("text in a measure") << QByteArray("Texto1;CLargo\nA;30\nB;12,5 cm\n")
+                                       << "orders/bad.csv:3: CLargo: \"12,5 cm\" is not a number";
+    QTest::newRow("an unknown key") << QByteArray("Texto1,Largo\nA,30\n") << "orders/bad.csv:1: Largo: column 2 is not a project key";
+    QTest::newRow("a missing picture") << QByteArray("Texto1,IImagen1\nA,\nB,fotos/nowhere.png\n")
+                                       << "orders/bad.csv:3: IImagen1: \"fotos/nowhere.png\" no such file";
+    QTest::newRow("a picture that is no picture") << QByteArray("Texto1,IImagen1\nA,pedidos.csv\n")
+                                                  << "orders/bad.csv:2: IImagen1: \"pedidos.csv\" cannot be read as a picture";
+    QTest::newRow("a ragged row") << QByteArray("Texto1,Texto2\nA,B\nC\n")
+                                  << "orders/bad.csv:3: Texto2: missing: the row has 1 cell and the header 2";
+    QTest::newRow("an unterminated quote") << QByteArray("Texto1,Texto2\nA,B\n\"C,D\nE,F\n")
+                                           << "orders/bad.csv:3: Texto1: the quoted cell is never closed";
+    QTest::newRow("a ribbon with no size") << QByteArray("Texto1,CAlto\nA,-3\n") << "orders/bad.csv:2: the ribbon has no size";
+    QTest::newRow("an exponent in a measure") << QByteArray("Texto1,CLargo\nA,1e7\n")
+                                                << "orders/bad.csv:2: CLargo: \"1e7\" is not a number";
+    QTest::newRow("a ribbon too long to compose") << QByteArray("Texto1,CLargo\nA,10000000\n")
+                                                  << "orders/bad.csv:2: the ribbon (370000000 x";
+}
+
+void TestBatch::badRowsMakeNothing()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, message);
+
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/bad.csv"), csv));
+    QVERIFY(writeText(QStringLiteral("orders/pedidos.csv"), "not a picture"));
+    QVERIFY(writeText(QStringLiteral("old.pdf"), "the old file"));
+    for (const QStringList &output : {QStringList{QStringLiteral("-o"), QStringLiteral("old.pdf")},
+                                      QStringList{QStringLiteral("-o"), QStringLiteral("new.png")}, QStringList()}) {
+        const int jobs = cups.jobCount();
+        const Run run = runBatch(QStringList{QStringLiteral("--csv"), QStringLiteral("orders/bad.csv")} + output
+                                 + QStringList{QStringLiteral("base.prj")});
+        QVERIFY2(run.exitCode == 1, qPrintable(describe(run)));
+        QVERIFY2(run.err.contains(message), qPrintable(describe(run)));
+        QVERIFY2(run.err.endsWith(QStringLiteral("tesvalun-batch: nothing was written or printed\n")), qPrintable(describe(run)));
+        QCOMPARE(fileBytes(folder->file(QStringLiteral("old.pdf"))), QByteArray("the old file"));
+        QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("new*"), QStringLiteral(".old*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(cups.jobCount(), jobs);
+    }
+}
+
+void TestBatch::failedWriteKeepsTheOldFile()
+{
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("kept.pdf"), "the old file"));
+    // A full disk, as far as this process can tell: writes past 4 KiB fail.
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -f 8; exec \"$0\" \"$@\""),
+                                              QStringLiteral(TESVALUN_BATCH_BIN), QStringLiteral("-o"),
+                                              QStringLiteral("kept.pdf"), QStringLiteral("base.prj")});
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 3, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("no ribbon was written; an old kept.pdf is as it was")), qPrintable(err));
+    QCOMPARE(fileBytes(folder->file(QStringLiteral("kept.pdf"))), QByteArray("the old file"));
+    QCOMPARE(QDir(folder->path()).entryList({QStringLiteral(".kept*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestBatch::failedWriteTellsWhatWentOut()
+{
+    writeProject(QStringLiteral("base.prj"));
+    // The first image, a blank 2 x 1 cm ribbon, fits in the limit; the
+    // second, a long one with text and a picture, does not.
+    QVERIFY(writeText(QStringLiteral("orders/sizes.csv"),
+                      "Texto1,Texto2,IMGD,CLargo,CAlto\n,,0,2,1\nUNA CINTA LARGA,CON TEXTO,2,200,20\n"));
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -f 8; exec \"$0\" \"$@\""),
+                                              QStringLiteral(TESVALUN_BATCH_BIN), QStringLiteral("-q"), QStringLiteral("--csv"),
+                                              QStringLiteral("orders/sizes.csv"), QStringLiteral("-o"),
+                                              QStringLiteral("series.png"), QStringLiteral("base.prj")});
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 3, qPrintable(err));
+    QVERIFY2(err.startsWith(QStringLiteral("orders/sizes.csv:3: series-002.png: File too large\n")), qPrintable(err));
+    QVERIFY2(err.endsWith(QStringLiteral("tesvalun-batch: ribbon 2 of 2 failed; ribbon 1 went out, ribbon 2 did not\n")),
+             qPrintable(err));
+    QCOMPARE(QImage(folder->file(QStringLiteral("series-001.png"))).size(), QSize(74, 37));
+    QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("series*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("series-001.png")});
+}
+
+void TestBatch::progressOnATerminal()
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("script(1) from util-linux is needed for a terminal");
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/three.csv"), "Texto1\nUNO\nDOS\nTRES\n"));
+    // script gives the command a terminal and copies what it shows.
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    process.start(script, {QStringLiteral("-qec"),
+                           QStringLiteral("'%1' --csv orders/three.csv -o tty.pdf base.prj").arg(QStringLiteral(TESVALUN_BATCH_BIN)),
+                           QStringLiteral("/dev/null")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+             QStringLiteral("\rribbon 1 of 3\rribbon 2 of 3\rribbon 3 of 3\r\033[K"));
+    QVERIFY(QFileInfo(folder->file(QStringLiteral("tty.pdf"))).size() > 0);
+}
+
+void TestBatch::warnsOfFontsNotInstalled()
+{
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/fonts.csv"), "Texto1,Fuente2\nUNO,No Such Family Sans\nDOS,\n"));
+    const Run run = runBatch({QStringLiteral("--dry-run"), QStringLiteral("--csv"), QStringLiteral("orders/fonts.csv"),
+                              QStringLiteral("-o"), QStringLiteral("fonts.pdf"), QStringLiteral("base.prj")});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    // The window keeps the family it had before the project: the default
+    // design's.
+    QCOMPARE(run.err, QStringLiteral("orders/fonts.csv:2: Fuente2: \"No Such Family Sans\" is not installed; \"%1\" is "
+                                     "used (warning)\n").arg(defaultFamily));
+    QCOMPARE(run.out.count(QLatin1Char('\n')), 2);
+}
+
+void TestBatch::printsOneJobPerRow()
+{
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/run.csv"), "Texto1,CLargo\nPRIMERA,25\nSEGUNDA,30\nTERCERA,35\n"));
+    const int jobs = cups.jobCount();
+    // No -p: app.cnf's printer.
+    const Run run = runBatch({QStringLiteral("--csv"), QStringLiteral("orders/run.csv"), QStringLiteral("base.prj")});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    QCOMPARE(cups.jobCount(), jobs + 3);
+    QVERIFY2(cups.waitUntilIdle(JobTimeoutMs), qPrintable(cups.errorString() + cups.logs()));
+    const QStringList pdfs = cups.outputPdfs(QueueB);
+    QCOMPARE(pdfs.size(), 3);
+    QCOMPARE(cups.outputPdfs(QueueA).size(), 0);
+    QString why, found;
+    for (const QString &pdf : pdfs)
+        found += withoutSpaces(pageText(pdf, 1, &why)) + QLatin1Char('|');
+    for (const QString &text : {QStringLiteral("PRIMERA"), QStringLiteral("SEGUNDA"), QStringLiteral("TERCERA")})
+        QVERIFY2(found.contains(text + QStringLiteral("DETODOS|")), qPrintable(found));
+
+    // -p takes the run to another queue.
+    const Run other = runBatch({QStringLiteral("-q"), QStringLiteral("-p"), QueueA, QStringLiteral("--csv"),
+                                QStringLiteral("orders/run.csv"), QStringLiteral("base.prj")});
+    QVERIFY2(other.exitCode == 0 && other.err.isEmpty(), qPrintable(describe(other)));
+    QVERIFY2(cups.waitUntilIdle(JobTimeoutMs), qPrintable(cups.errorString() + cups.logs()));
+    QCOMPARE(cups.outputPdfs(QueueA).size(), 3);
+}
+
+void TestBatch::printsLikeTheWindow_data()
+{
+    QTest::addColumn<QVariantMap>("change");
+
+    QTest::newRow("as it is") << QVariantMap();
+    // A tall ribbon keeps the lines pushed down by the largest adjustment on
+    // the paper.
+    QTest::newRow("values outside the boxes' ranges")
+        << QVariantMap{{"CAlto", 30}, {"LAjuste1", 500}, {"LAjuste2", -250}, {"IAjuste1", 120}, {"CCenefa", -4}};
+    QTest::newRow("more decimals than the boxes hold")
+        << QVariantMap{{"CLargo", 30.456789}, {"CAlto", 6.004999}, {"IAltura1", 3.33333}, {"LAjuste1", 1.23456}};
+    QTest::newRow("a family that is not installed") << QVariantMap{{"Fuente1", "No Such Family Sans"}};
+    QTest::newRow("a choice past its list") << QVariantMap{{"Posicion1", 7}, {"ISituacion1", 3}, {"Posicion2", 2}};
+    QTest::newRow("vertical text") << QVariantMap{{"Orientacion", 1}, {"Texto1", "VERTICAL"}};
+    QTest::newRow("turned pictures")
+        << QVariantMap{{"IOrientacion1", 1}, {"IMGT", 2}, {"IImagen2", "orders/fotos/other.png"}, {"IOrientacion2", 1}};
+    QTest::newRow("automatic length") << QVariantMap{{"CLargo", 0}, {"Texto2", "UNA LINEA MAS LARGA QUE LA OTRA"}};
+}
+
+void TestBatch::printsLikeTheWindow()
+{
+    QFETCH(QVariantMap, change);
+
+    const QString project = writeProject(QStringLiteral("same.prj"), change);
+    QString why;
+
+    MainWindow w;
+    w.loadProject(project);
+    w.printerName = QueueA;
+    QString told;
+    {
+        ModalDriver<QMessageBox> boxes([&told](QMessageBox *box) { told = box->text(); });
+        w.ui->Imprimir->click();
+    }
+    QVERIFY2(told.isEmpty(), qPrintable(told));
+    const QString fromWindow = printedPdf(QueueA, &why);
+    QVERIFY2(!fromWindow.isEmpty(), qPrintable(why));
+    const QString windowCopy = folder->file(QStringLiteral("window.pdf"));
+    QFile::remove(windowCopy);
+    QVERIFY(QFile::copy(fromWindow, windowCopy));
+    cups.clearOutput(QueueA);
+
+    const Run run = runBatch({QStringLiteral("-p"), QueueA, project});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    const QString fromBatch = printedPdf(QueueA, &why);
+    QVERIFY2(!fromBatch.isEmpty(), qPrintable(why));
+
+    const QVector<QSizeF> a = pageSizes(windowCopy, &why), b = pageSizes(fromBatch, &why);
+    QVERIFY2(a.size() == 1 && b.size() == 1, qPrintable(why));
+    QVERIFY2(std::abs(a[0].width() - b[0].width()) <= 0.5 && std::abs(a[0].height() - b[0].height()) <= 0.5,
+             qPrintable(QStringLiteral("%1 x %2 pt from the window, %3 x %4 from the command")
+                            .arg(a[0].width()).arg(a[0].height()).arg(b[0].width()).arg(b[0].height())));
+    const QString windowText = pageText(windowCopy, 1, &why);
+    QVERIFY(!withoutSpaces(windowText).isEmpty());
+    QCOMPARE(pageText(fromBatch, 1, &why), windowText);
+
+    const QImage inkA = rasterise(windowCopy, folder->file(QStringLiteral("ink-window")), 3.7 * 25.4, &why);
+    const QImage inkB = rasterise(fromBatch, folder->file(QStringLiteral("ink-batch")), 3.7 * 25.4, &why);
+    QVERIFY2(!inkA.isNull() && !inkB.isNull(), qPrintable(why));
+    QCOMPARE(inkA.size(), inkB.size());
+    const QRect boundsA = inkBounds(inkA), boundsB = inkBounds(inkB);
+    QVERIFY(!boundsA.isEmpty());
+    int ink = 0, differing = 0;
+    for (int y = 0; y < inkA.height(); ++y) {
+        for (int x = 0; x < inkA.width(); ++x) {
+            const bool inA = !isWhite(inkA.pixel(x, y)), inB = !isWhite(inkB.pixel(x, y));
+            ink += inA;
+            differing += inA != inB;
+        }
+    }
+    QVERIFY2(differing <= 5,
+             qPrintable(QStringLiteral("%1 of %2 ink pixels differ; ink at (%3, %4, %5 x %6) and (%7, %8, %9 x %10)")
+                            .arg(differing).arg(ink).arg(boundsA.x()).arg(boundsA.y()).arg(boundsA.width())
+                            .arg(boundsA.height()).arg(boundsB.x()).arg(boundsB.y()).arg(boundsB.width())
+                            .arg(boundsB.height())));
+}
+
+// QTEST_MAIN would fix the logical resolution at 96 dpi for the window in
+// this process; the command, a program of its own, takes the platform's, as
+// the real window does. Both must measure fonts alike to be compared.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestBatch test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_batch.moc"
