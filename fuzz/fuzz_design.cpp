@@ -91,6 +91,23 @@ void checkLoaded(const Design &loaded, const Design &read)
     }
 }
 
+// Equal as a project file holds them. A file cannot tell -0 from 0
+// (QJsonDocument writes both as 0), and the spin boxes do not keep the
+// difference either: a value that rounds to minus zero (-1e-8) is held as
+// -0, which rounds to 0 when it is set again.
+bool sameAsSaved(const Design &a, const Design &b)
+{
+    Design left = a, right = b;
+    for (const DesignField &field : designFields()) {
+        if (field.kind != DesignFieldKind::Measure)
+            continue;
+        if (field.measure(a) != field.measure(b))
+            return false;
+        field.measure(left) = field.measure(right) = 0;
+    }
+    return left == right;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -114,13 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Design loaded = designAsLoaded(read, previous, families());
     checkLoaded(loaded, read);
     // The form holds what it was given: loading its own design changes nothing.
-    CORE_FUZZ_CHECK(designAsLoaded(loaded, previous, families()) == loaded);
+    CORE_FUZZ_CHECK(sameAsSaved(designAsLoaded(loaded, previous, families()), loaded));
 
     // Whatever a file held, what the form made of it saves and reads back
     // unchanged (and so saves again to the same bytes).
     const QJsonObject saved = designToJson(loaded);
     CORE_FUZZ_CHECK(saved.size() == int(designFields().size()));
     const Design back = designFromBytes(QJsonDocument(saved).toJson(QJsonDocument::Indented));
-    CORE_FUZZ_CHECK(back == loaded);
+    CORE_FUZZ_CHECK(sameAsSaved(back, loaded));
     return 0;
 }
