@@ -187,6 +187,8 @@ private slots:
     void switchingToASpecialLanguageFile();
     void savingOverASpecialIsRefused_data();
     void savingOverASpecialIsRefused();
+    void savingSettingsOverASpecialIsSilent_data();
+    void savingSettingsOverASpecialIsSilent();
 };
 
 void TestSpecialFiles::initTestCase()
@@ -432,6 +434,39 @@ void TestSpecialFiles::savingOverASpecialIsRefused()
              before);
     const QString different = difference(stateOf(w), state);
     QVERIFY2(different.isEmpty(), qPrintable(different));
+    const QString fault = stillWorks(w);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestSpecialFiles::savingSettingsOverASpecialIsSilent_data()
+{
+    QTest::addColumn<Special>("kind");
+    for (Special kind : WriterSpecials)
+        QTest::newRow(specialName(kind)) << kind;
+}
+
+// The settings stay in force for the run and nothing is said, as when
+// app.cnf cannot be written for any other reason.
+void TestSpecialFiles::savingSettingsOverASpecialIsSilent()
+{
+    QFETCH(Special, kind);
+    WorkFolder folder;
+    QVERIFY(prepareFolder(folder));
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("app.cnf"))));
+    SpecialFile special(folder.file(QStringLiteral("app.cnf")), kind);
+    QVERIFY(special.isValid());
+    MainWindow w;
+    const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                             | QDir::NoDotAndDotDot);
+    ModalDriver<QWidget> anyDialog([](QWidget *) {});
+    w.maxDriver = 321;
+    w.saveAppConfiguration();
+    QCoreApplication::processEvents();
+    QCOMPARE(anyDialog.count(), 0);
+    QCOMPARE(w.maxDriver, 321);
+    QVERIFY(special.untouched());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             before);
     const QString fault = stillWorks(w);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
