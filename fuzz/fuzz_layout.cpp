@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -229,17 +230,23 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
         if (std::strncmp((*argv)[i], "-runs=", 6) == 0)
             return 0;
     }
+    // The fonts are kept, not only measured: Qt drops the engines of fonts
+    // nobody holds once it has a few hundred, and would build them again.
+    static std::vector<QFont> held;
     for (const char *family : Typefaces) {
         for (int style = 0; style < 4; ++style) {
+            TextLineInput line;
+            line.family = QLatin1String(family);
+            line.bold = style & 1;
+            line.italic = style & 2;
             RibbonInput input;
-            input.heightCm = 1e6;
-            input.line1.family = QLatin1String(family);
-            input.line1.bold = style & 1;
-            input.line1.italic = style & 2;
-            for (ushort unit : Alphabet)
-                input.line1.text.append(QChar(unit));
-            input.line2 = input.line1;
-            layoutRibbon(input);
+            input.line1 = line;
+            QFont font = layoutRibbon(input).line1.font;
+            for (int size = 5; size <= 985; size += 5) {
+                font.setPointSize(size);
+                QFontMetrics(font).height();
+                held.push_back(font);
+            }
         }
     }
     return 0;
