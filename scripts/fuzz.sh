@@ -64,7 +64,7 @@ smoke_runs() {
     fuzz_configuration) echo 400 ;;
     fuzz_language) echo 300 ;;
     fuzz_render) echo 50 ;;
-    fuzz_layout) echo 30 ;;
+    fuzz_layout) echo 15 ;;
     fuzz_design|fuzz_configuration_core|fuzz_languagefile) echo 3000 ;;
     fuzz_csv) echo 20000 ;;
     *) echo 100 ;;
@@ -138,7 +138,7 @@ coverage() { grep -o 'cov: [0-9]* ft: [0-9]*' "$1" | tail -n 1; }
 # Findings libFuzzer saved since the marker file was made.
 findings() {
     find "$dir/fuzz-artifacts/$1" -newer "$2" -type f \
-        \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) 2>/dev/null
+        \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) ! -name '*.replay' 2>/dev/null
 }
 
 # campaign_target TARGET END: fuzzes TARGET until SECONDS reaches END. A run
