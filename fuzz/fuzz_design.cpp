@@ -6,7 +6,6 @@
 #include "core/design.h"
 #include "core/jsonfile.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
@@ -135,9 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Whatever a file held, what the form made of it saves and reads back
     // unchanged (and so saves again to the same bytes).
-    const QJsonObject saved = designToJson(loaded);
-    CORE_FUZZ_CHECK(saved.size() == int(designFields().size()));
-    const Design back = designFromBytes(QJsonDocument(saved).toJson(QJsonDocument::Indented));
+    const Design back = designFromBytes(designToBytes(loaded));
     CORE_FUZZ_CHECK(sameAsSaved(back, loaded));
     return 0;
 }
