@@ -1,12 +1,12 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include <QImage>
 #include <QMainWindow>
 #include <QString>
 
 #include <memory>
 
-class QImage;
 class QPainter;
 
 namespace Ui {
@@ -57,6 +57,17 @@ public:
 signals:
     // Emitted at the end of every render; lets tests count renders.
     void ribbonRendered();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The last preview's canvas scaled to fit ShowRender as it is now.
+    void showPreviewCanvas();
+
+    // The canvas ShowRender shows; a printer render replaces ribbonImage
+    // but not what the label shows.
+    QImage previewCanvas;
 
 private slots:
     void on_Nuevo_clicked();

@@ -2,18 +2,19 @@
 #include "ui_mainwindow.h"
 
 #include "core/design.h"
-#include "core/pictureloading.h"
+#include "core/picturecache.h"
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 
 RibbonInput MainWindow::readRibbonInput() const
 {
     RibbonInput in = ribbonInputFromDesign(formDesign(), pixelRate, pixelRateH);
-    loadRibbonPictures(in);
+    loadRibbonPicturesKept(in);
     return in;
 }
 
@@ -31,6 +32,8 @@ void MainWindow::renderRibbon(QPainter *painter)
         ui->CTotal->setValue(g.totalCm);
 
     // The old canvas goes first, so two never live at once.
+    if (!painter)
+        previewCanvas = QImage();
     ribbonImage.reset();
     ribbonImage = std::make_unique<QImage>(makeRibbonCanvas(ribbonWidthPx, ribbonHeightPx, kind));
 
@@ -46,7 +49,7 @@ void MainWindow::renderRibbon(QPainter *painter)
     if (!ribbonImage->isNull()) {
         PreviewDecoration decoration;
         if (input.borderCm > 0)
-            decoration.border = loadPicture(QDir::currentPath() + QStringLiteral("/cenefa.png"));
+            decoration.border = PictureCache::picture(QDir::currentPath() + QStringLiteral("/cenefa.png"));
         decoration.maxDriver = maxDriver;
         decoration.pixelRate = pixelRate;
         QPainter canvasPainter(ribbonImage.get());
@@ -54,12 +57,28 @@ void MainWindow::renderRibbon(QPainter *painter)
         canvasPainter.end();
     }
 
+    previewCanvas = *ribbonImage;
+    showPreviewCanvas();
+    emit ribbonRendered();
+}
+
+void MainWindow::showPreviewCanvas()
+{
     // Scaling the one-bit canvas before it becomes a pixmap keeps a long
     // ribbon from being expanded to 32 bits per pixel in full.
     QPixmap shown;
     const QSize box = ui->ShowRender->size();
-    if (!ribbonImage->isNull() && !box.isEmpty())
-        shown = QPixmap::fromImage(ribbonImage->scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
+    if (!previewCanvas.isNull() && !box.isEmpty())
+        shown = QPixmap::fromImage(previewCanvas.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
     ui->ShowRender->setPixmap(shown);
-    emit ribbonRendered();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first preview is composed before the window takes its maximised
+    // size; whenever the label's size changes the last canvas is fitted to
+    // it again, without composing anything.
+    if (watched == ui->ShowRender && event->type() == QEvent::Resize && ribbonImage)
+        showPreviewCanvas();
+    return QMainWindow::eventFilter(watched, event);
 }
