@@ -17,10 +17,22 @@ const int MaxSettled = 1024;
 // Two lines per render, a few designs back and forth.
 const int MaxHeld = 16;
 
+// Everything a QFont request holds, as text: keeping QFont keys would keep
+// the engine of every size measured alive with them.
+QString fontKey(const QFont &f)
+{
+    const QChar bar = QLatin1Char('|');
+    return f.toString() + bar + f.styleName() + bar + f.families().join(QLatin1Char(',')) + bar
+        + QString::number(f.stretch()) + bar + QString::number(int(f.styleStrategy())) + bar
+        + QString::number(int(f.hintingPreference())) + bar + QString::number(int(f.capitalization())) + bar
+        + QString::number(int(f.letterSpacingType())) + bar + QString::number(f.letterSpacing()) + bar
+        + QString::number(f.wordSpacing()) + bar + QString::number(int(f.kerning()));
+}
+
 struct Tables
 {
-    QHash<QFont, int> heights;
-    QHash<QPair<QFont, int>, int> settled;
+    QHash<QString, int> heights;
+    QHash<QPair<QString, int>, int> settled;
     QVector<QFont> held; // most recent last
     int dpi = 0;
     QPointer<QCoreApplication> watched;
@@ -58,19 +70,20 @@ namespace FontCache {
 int lineHeight(const QFont &font)
 {
     Tables &t = currentTables();
-    const auto found = t.heights.constFind(font);
+    const QString key = fontKey(font);
+    const auto found = t.heights.constFind(key);
     if (found != t.heights.constEnd())
         return *found;
     const int height = QFontMetrics(font).height();
     if (t.heights.size() >= MaxHeights)
         t.heights.clear();
-    t.heights.insert(font, height);
+    t.heights.insert(key, height);
     return height;
 }
 
 int settledPointSize(const QFont &start, int target)
 {
-    return currentTables().settled.value(qMakePair(start, target), 0);
+    return currentTables().settled.value(qMakePair(fontKey(start), target), 0);
 }
 
 void rememberPointSize(const QFont &start, int target, int pointSize)
@@ -78,7 +91,7 @@ void rememberPointSize(const QFont &start, int target, int pointSize)
     Tables &t = currentTables();
     if (t.settled.size() >= MaxSettled)
         t.settled.clear();
-    t.settled.insert(qMakePair(start, target), pointSize);
+    t.settled.insert(qMakePair(fontKey(start), target), pointSize);
 }
 
 QFont held(const QFont &font)

@@ -120,6 +120,12 @@ bool mergeReducedPicture(QPainter &p, const QImage &picture, const QSize &size, 
         || p.hasClipping() || p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0
         || at.x() != std::floor(at.x()) || at.y() != std::floor(at.y()))
         return false;
+    // Qt's raster spans hold 16-bit coordinates: past them the painter draws
+    // nothing or elsewhere, and the merge must not do better.
+    const qint64 spanLimit = 32767;
+    if (at.x() + size.width() > spanLimit || at.y() + size.height() > spanLimit || at.x() < -spanLimit
+        || at.y() < -spanLimit)
+        return false;
     const PictureCache::Reduced r = PictureCache::reduced(picture, size, canvas->colorTable());
     if (r.overIndex0.isNull())
         return false;
