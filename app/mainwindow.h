@@ -1,6 +1,8 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "core/rendershortcuts.h"
+
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
@@ -14,7 +16,6 @@ class MainWindow;
 }
 
 struct Design;
-struct RibbonInput;
 
 class MainWindow : public QMainWindow
 {
@@ -68,6 +69,7 @@ private:
     // The canvas ShowRender shows; a printer render replaces ribbonImage
     // but not what the label shows.
     QImage previewCanvas;
+    CompositionMemo lastComposition;
 
 private slots:
     void on_Nuevo_clicked();

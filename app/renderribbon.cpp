@@ -3,6 +3,7 @@
 
 #include "core/design.h"
 #include "core/picturecache.h"
+#include "core/rendershortcuts.h"
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
 
@@ -31,6 +32,20 @@ void MainWindow::renderRibbon(QPainter *painter)
     if (g.automaticLength)
         ui->CTotal->setValue(g.totalCm);
 
+    PreviewDecoration decoration;
+    if (!painter) {
+        if (input.borderCm > 0)
+            decoration.border = PictureCache::picture(QDir::currentPath() + QStringLiteral("/cenefa.png"));
+        decoration.maxDriver = maxDriver;
+        decoration.pixelRate = pixelRate;
+        // The nested render just composed this very canvas.
+        if (lastComposition.matches(input, decoration) && ribbonImage) {
+            showPreviewCanvas();
+            emit ribbonRendered();
+            return;
+        }
+    }
+
     // The old canvas goes first, so two never live at once.
     if (!painter)
         previewCanvas = QImage();
@@ -38,6 +53,7 @@ void MainWindow::renderRibbon(QPainter *painter)
     ribbonImage = std::make_unique<QImage>(makeRibbonCanvas(ribbonWidthPx, ribbonHeightPx, kind));
 
     if (painter) {
+        lastComposition.forget();
         if (painter->isActive()) {
             drawRibbon(*painter, g, kind, PreviewDecoration());
             painter->end();
@@ -47,15 +63,11 @@ void MainWindow::renderRibbon(QPainter *painter)
     }
 
     if (!ribbonImage->isNull()) {
-        PreviewDecoration decoration;
-        if (input.borderCm > 0)
-            decoration.border = PictureCache::picture(QDir::currentPath() + QStringLiteral("/cenefa.png"));
-        decoration.maxDriver = maxDriver;
-        decoration.pixelRate = pixelRate;
         QPainter canvasPainter(ribbonImage.get());
         drawRibbon(canvasPainter, g, kind, decoration);
         canvasPainter.end();
     }
+    lastComposition.remember(input, decoration);
 
     previewCanvas = *ribbonImage;
     showPreviewCanvas();

@@ -199,6 +199,12 @@ int main(int argc, char *argv[])
              withPictures(w, work);
          },
          typing(&Ui::MainWindow::Texto2)},
+        {"automatic, 2 pictures; Texto1",
+         [&work](MainWindow &w) {
+             w.ui->CLargo->setValue(0);
+             withPictures(w, work);
+         },
+         typing(&Ui::MainWindow::Texto1)},
         {"banner 2 m x 40 cm, 30 cm; Bold1",
          [&bannerProject](MainWindow &w) { w.loadProject(bannerProject); }, toggling(&Ui::MainWindow::Bold1)},
     };
@@ -233,10 +239,10 @@ int main(int argc, char *argv[])
             const QSize box = w.ui->ShowRender->size();
             const double floorMs = medianMs(runs, [&] { floorRender(g, floorLabel, box); });
 
-            // From an empty slate, as the peak counts: the old canvas is
-            // freed before the new one is made.
-            w.ribbonImage.reset();
-            const qint64 peak = peakBytes([&] { c.edit(w); });
+            // The render frees the old canvas before it makes the new one:
+            // what it adds is counted from there.
+            const qint64 oldCanvas = w.ribbonImage->sizeInBytes();
+            const qint64 peak = peakBytes([&] { c.edit(w); }) + oldCanvas;
             const qint64 canvasBytes = qint64(w.ribbonImage->bytesPerLine()) * w.ribbonImage->height();
             std::printf("%-36s %-8s %6d x %-5d %7.1f %9.2f %9.2f %9.2f %6.2f %9lld %7.2f\n", c.name, r.name,
                         w.ribbonWidthPx, w.ribbonHeightPx, rendersPerEdit, plainMs, editMs, floorMs,

@@ -35,6 +35,7 @@ struct Tables
     QHash<QPair<QString, int>, int> settled;
     QVector<QFont> held; // most recent last
     int dpi = 0;
+    int generation = 0;
     QPointer<QCoreApplication> watched;
 };
 
@@ -113,9 +114,15 @@ QFont held(const QFont &font)
     return kept;
 }
 
+int generation()
+{
+    return currentTables().generation;
+}
+
 void clear()
 {
     Tables &t = tables();
+    ++t.generation;
     t.heights.clear();
     t.settled.clear();
     t.held.clear();

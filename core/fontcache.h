@@ -24,6 +24,10 @@ QFont held(const QFont &font);
 
 void clear();
 
+// Counts the clears: what was composed with another generation's fonts may
+// differ.
+int generation();
+
 } // namespace FontCache
 
 #endif // FONTCACHE_H

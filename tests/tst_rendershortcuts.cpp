@@ -86,7 +86,7 @@ struct Renders
     QImage paper; // the printer render rasterised, when small enough
 };
 
-enum class Edit { TypeLine1, TypeLine2, ToggleBold1, ToggleBold2 };
+enum class Edit { TypeLine1, TypeLine2, ToggleBold1, ToggleBold2, TurnText };
 
 void edit(MainWindow &w, Edit e)
 {
@@ -101,6 +101,7 @@ void edit(MainWindow &w, Edit e)
     case Edit::TypeLine2: type(w.ui->Texto2); break;
     case Edit::ToggleBold1: w.ui->Bold1->toggle(); break;
     case Edit::ToggleBold2: w.ui->Bold2->toggle(); break;
+    case Edit::TurnText: w.ui->Orientacion->setCurrentIndex(1 - w.ui->Orientacion->currentIndex()); break;
     }
 }
 
@@ -291,7 +292,7 @@ void TestRenderShortcuts::sameRendersWithAndWithoutShortcuts_data()
         d.line1.italic = 2;
         d.line1.upperCase = 2;
         d.line1.text = QStringLiteral("stra\u00dfe \u00e9t\u00e9");
-    }) << 3.7 << 3.7 << 0 << 1000 << Edit::TypeLine1;
+    }) << 3.7 << 3.7 << 0 << 1000 << Edit::TurnText;
     QTest::newRow("turned pictures, palette and opaque") << DesignChange([pictures](Design &d) {
         pictures("paleta.png", "foto.png")(d);
         d.picture1.orientation = 1;
