@@ -38,7 +38,8 @@ void MainWindow::renderRibbon(QPainter *painter)
             decoration.border = PictureCache::picture(QDir::currentPath() + QStringLiteral("/cenefa.png"));
         decoration.maxDriver = maxDriver;
         decoration.pixelRate = pixelRate;
-        // The nested render just composed this very canvas.
+        // Inputs equal to the last preview's (the nested render through
+        // CTotal has just composed it) give the same canvas.
         if (lastComposition.matches(input, decoration) && ribbonImage) {
             showPreviewCanvas();
             emit ribbonRendered();

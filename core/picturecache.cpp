@@ -19,7 +19,9 @@ namespace {
 
 const int MaxPictures = 8;
 const qint64 MaxPictureBytes = qint64(256) << 20;
-const int MaxDerived = 4;
+// One entry for each block, and for each block's last size.
+const int MaxTurned = 2;
+const int MaxReduced = 4;
 
 // What identifies the file's content without reading it.
 struct Stamp
@@ -174,7 +176,7 @@ QImage turned(const QImage &image)
         }
     }
     const QImage result = turn(image);
-    keepBounded(kept, Turned{image, result}, MaxDerived);
+    keepBounded(kept, Turned{image, result}, MaxTurned);
     return result;
 }
 
@@ -191,7 +193,7 @@ Reduced reduced(const QImage &image, const QSize &size, const QVector<QRgb> &col
     Reduced result{reducedOver(scaled, colours, 0), reducedOver(scaled, colours, 1)};
     if (result.overIndex0.isNull() || result.overIndex1.isNull())
         return Reduced();
-    keepBounded(kept, ReducedEntry{image, size, colours, result}, MaxDerived);
+    keepBounded(kept, ReducedEntry{image, size, colours, result}, MaxReduced);
     return result;
 }
 

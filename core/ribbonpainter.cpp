@@ -116,7 +116,7 @@ uchar bitsFrom(const uchar *row, qint64 start, qint64 rowBits)
 bool mergeReducedPicture(QPainter &p, const QImage &picture, const QSize &size, const QPointF &at)
 {
     auto *canvas = dynamic_cast<QImage *>(p.device());
-    if (!canvas || canvas->format() != QImage::Format_Mono || p.transform().type() != QTransform::TxNone
+    if (!canvas || canvas->format() != QImage::Format_Mono || p.deviceTransform().type() != QTransform::TxNone
         || p.hasClipping() || p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0
         || at.x() != std::floor(at.x()) || at.y() != std::floor(at.y()))
         return false;
@@ -133,6 +133,8 @@ bool mergeReducedPicture(QPainter &p, const QImage &picture, const QSize &size, 
     const qint64 W = canvas->width(), H = canvas->height();
     const qint64 left = std::max<qint64>(x, 0), right = std::min<qint64>(x + size.width(), W);
     const qint64 top = std::max<qint64>(y, 0), bottom = std::min<qint64>(y + size.height(), H);
+    if (left >= right || top >= bottom)
+        return true; // wholly off the canvas
     for (qint64 row = top; row < bottom; ++row) {
         uchar *d = canvas->scanLine(int(row));
         const uchar *r0 = r.overIndex0.constScanLine(int(row - y));

@@ -300,15 +300,17 @@ void TestRenderShortcuts::sameRendersWithAndWithoutShortcuts_data()
         d.picture2.situation = 2;
     }) << 7.56 << 7.56 << 0 << 1000 << Edit::ToggleBold1;
     // Picture 1 is wider than its block and raised past the top edge: it
-    // covers line 1's start and is cut by the canvas on two sides.
+    // covers line 1's start and is cut by the canvas on two sides; picture 2
+    // lies wholly below the ribbon.
     QTest::newRow("picture over the text and off the canvas") << DesignChange([pictures](Design &d) {
         pictures("rosa.png", "foto.png")(d);
+        d.heightCm = 8;
         d.picture1.spaceCm = 2;
         d.picture1.heightCm = 9;
         d.picture1.situation = 1;
         d.picture1.adjustMm = -20;
         d.picture2.situation = 0;
-        d.picture2.adjustMm = 40;
+        d.picture2.adjustMm = 99;
         d.line1.position = 0;
         d.line1.bold = 2;
     }) << 3.7 << 4.2 << 0 << 1000 << Edit::TypeLine1;
