@@ -69,6 +69,7 @@ private:
     // The canvas ShowRender shows; a printer render replaces ribbonImage
     // but not what the label shows.
     QImage previewCanvas;
+    QSize shownBox; // the label's size when previewCanvas was fitted to it
     CompositionMemo lastComposition;
 
 private slots:

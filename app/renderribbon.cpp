@@ -41,17 +41,20 @@ void MainWindow::renderRibbon(QPainter *painter)
         // Inputs equal to the last preview's (the nested render through
         // CTotal has just composed it) give the same canvas.
         if (lastComposition.matches(input, decoration) && ribbonImage) {
-            showPreviewCanvas();
+            if (ui->ShowRender->size() != shownBox)
+                showPreviewCanvas();
             emit ribbonRendered();
             return;
         }
     }
 
-    // The old canvas goes first, so two never live at once.
+    // The old canvas goes first, so two never live at once; with the
+    // shortcuts on, one of the same size becomes the new one.
+    QImage old = renderShortcuts() && ribbonImage ? std::move(*ribbonImage) : QImage();
     if (!painter)
         previewCanvas = QImage();
     ribbonImage.reset();
-    ribbonImage = std::make_unique<QImage>(makeRibbonCanvas(ribbonWidthPx, ribbonHeightPx, kind));
+    ribbonImage = std::make_unique<QImage>(makeRibbonCanvas(ribbonWidthPx, ribbonHeightPx, kind, std::move(old)));
 
     if (painter) {
         lastComposition.forget();
@@ -81,6 +84,7 @@ void MainWindow::showPreviewCanvas()
     // ribbon from being expanded to 32 bits per pixel in full.
     QPixmap shown;
     const QSize box = ui->ShowRender->size();
+    shownBox = box;
     if (!previewCanvas.isNull() && !box.isEmpty())
         shown = QPixmap::fromImage(previewCanvas.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
     ui->ShowRender->setPixmap(shown);

@@ -272,11 +272,14 @@ bool canvasFits(int width, int height)
     return width > 0 && height > 0 && qint64(width) * height <= MaxCanvasPixels;
 }
 
-QImage makeRibbonCanvas(int width, int height, RenderKind kind)
+QImage makeRibbonCanvas(int width, int height, RenderKind kind, QImage &&previous)
 {
     if (!canvasFits(width, height))
         return QImage();
-    QImage canvas(width, height, QImage::Format_Mono);
+    const bool reuse = previous.size() == QSize(width, height) && previous.format() == QImage::Format_Mono
+        && previous.isDetached();
+    QImage canvas = reuse ? std::move(previous) : QImage(width, height, QImage::Format_Mono);
+    previous = QImage();
     if (canvas.isNull())
         return canvas;
     canvas.setColorTable({CanvasWhite, kind == RenderKind::Preview ? PreviewInk : PrinterInk});
