@@ -184,6 +184,40 @@ int main(int argc, char *argv[])
             return 1;
     }
 
+    // Every control differs from the default project's.
+    Design everything = designFromJson(readJsonObjectFile(defaultProject));
+    everything.lengthCm = 150;
+    everything.heightCm = 12;
+    everything.borderCm = 1.5;
+    everything.totalCm = 150;
+    everything.orientation = 0;
+    for (TextLineDesign *line : {&everything.line1, &everything.line2}) {
+        line->letterHeightCm = line == &everything.line1 ? 4 : 3;
+        line->position = 0;
+        line->family = QStringLiteral("DejaVu Sans Mono");
+        line->bold = 2;
+        line->italic = line->italic ? 0 : 2;
+        line->upperCase = 2;
+        line->adjustMm = 1.5;
+        line->text += QStringLiteral(" y mas");
+    }
+    for (PictureDesign *picture : {&everything.picture1, &everything.picture2}) {
+        picture->enabled = 2;
+        picture->heightCm = 6;
+        picture->adjustMm = 2;
+        picture->spaceCm = 10;
+        picture->situation = 0;
+        picture->orientation = 1;
+    }
+    everything.picture1.path = work.filePath(QStringLiteral("rosa.png"));
+    everything.picture2.path = work.filePath(QStringLiteral("estrella.png"));
+    const QString everythingProject = work.filePath(QStringLiteral("todo.prj"));
+    {
+        QFile file(everythingProject);
+        if (!file.open(QIODevice::WriteOnly) || file.write(designToBytes(everything)) < 0)
+            return 1;
+    }
+
     const Rates rates[] = {{"3.7/4.2", 3.7, 4.2}, {"7.56", 7.56, 7.56}, {"11.81", 11.81, 11.81}};
     const Case cases[] = {
         {"1 m, 10 cm, 2 lines, border; Texto1", [](MainWindow &) {}, typing(&Ui::MainWindow::Texto1)},
@@ -253,21 +287,30 @@ int main(int argc, char *argv[])
 
     // Loading a project runs one reaction per changed control; the two
     // projects differ in a few of them, the font lists hold every family.
-    for (const bool on : {false, true}) {
-        setRenderShortcuts(on);
-        MainWindow w;
-        w.resize(1920, 1080);
-        w.show();
-        app.processEvents();
+    const struct
+    {
+        const char *name;
+        const QString &other;
+    } loads[] = {{"load: banner <-> default", bannerProject}, {"load: every control <-> default", everythingProject}};
+    for (const auto &load : loads) {
+        double ms[2];
         int renders = 0;
-        QObject::connect(&w, &MainWindow::ribbonRendered, [&renders] { ++renders; });
-        bool toBanner = true;
-        const double loadMs = medianMs(runs, [&] {
-            w.loadProject(toBanner ? bannerProject : defaultProject);
-            toBanner = !toBanner;
-        });
-        std::printf("%-36s %-8s %13s %7.1f %9s %9.2f\n", on ? "project load (shortcuts)" : "project load (plain)",
-                    "3.7", "", double(renders) / (runs + 1), "", loadMs);
+        for (const bool on : {false, true}) {
+            setRenderShortcuts(on);
+            MainWindow w;
+            w.resize(1920, 1080);
+            w.show();
+            app.processEvents();
+            renders = 0;
+            QObject::connect(&w, &MainWindow::ribbonRendered, [&renders] { ++renders; });
+            bool toOther = true;
+            ms[on] = medianMs(runs, [&] {
+                w.loadProject(toOther ? load.other : defaultProject);
+                toOther = !toOther;
+            });
+        }
+        std::printf("%-36s %-8s %13s %7.1f %9.2f %9.2f\n", load.name, "3.7", "", double(renders) / (runs + 1), ms[0],
+                    ms[1]);
     }
 
     setRenderShortcuts(true);
