@@ -4,18 +4,13 @@
 #include <QImage>
 #include <QString>
 
-struct RibbonInput;
-
-// Pictures are read afresh on every render. One whose stated size passes this
-// many pixels (8192 x 8192) is treated as unreadable, so that a stray huge or
-// forged file cannot make every keystroke allocate gigabytes.
+// A picture whose stated size passes this many pixels (8192 x 8192) is
+// treated as unreadable, so that a stray huge or forged file cannot make
+// every keystroke allocate gigabytes.
 const qint64 MaxPicturePixels = qint64(1) << 26;
 
 // The picture in the file, its format recognised from the content; a null
 // image when it cannot be read or is too large.
 QImage loadPicture(const QString &path);
-
-// Reads the pictures of the blocks that take part in the ribbon.
-void loadRibbonPictures(RibbonInput &input);
 
 #endif // PICTURELOADING_H

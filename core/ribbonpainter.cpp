@@ -1,7 +1,8 @@
 #include "core/ribbonpainter.h"
 
-#include "core/pictureloading.h"
+#include "core/picturecache.h"
 #include "core/pixels.h"
+#include "core/rendershortcuts.h"
 
 #include <QBrush>
 #include <QFontMetrics>
@@ -85,6 +86,67 @@ bool copyBorderStrips(QPainter &p, const QImage &tile, int S, int H)
         std::memcpy(canvas->scanLine(y), out, size_t(rowBytes));
         if (bottom + y < H)
             std::memcpy(canvas->scanLine(bottom + y), out, size_t(rowBytes));
+    }
+    return true;
+}
+
+// The eight bits of a Format_Mono row from bit `start` on (which may lie
+// before or past the row's bits: those read as 0).
+uchar bitsFrom(const uchar *row, qint64 start, qint64 rowBits)
+{
+    if (start >= 0 && start + 8 <= rowBits) {
+        const uchar *b = row + (start >> 3);
+        const int shift = int(start & 7);
+        return shift ? uchar((b[0] << shift) | (b[1] >> (8 - shift))) : b[0];
+    }
+    uchar v = 0;
+    for (int i = 0; i < 8; ++i) {
+        const qint64 at = start + i;
+        if (at >= 0 && at < rowBits && (row[at >> 3] & (0x80 >> (at & 7))))
+            v |= uchar(0x80 >> i);
+    }
+    return v;
+}
+
+// A picture drawn on the two-colour canvas turns each pixel it covers into
+// what that pixel would become over index 0 or over index 1, whichever the
+// canvas holds there; with both answers prepared once, drawing it is a merge
+// of bits. Returns false where that does not hold (a transformed or clipped
+// painter, another device or composition).
+bool mergeReducedPicture(QPainter &p, const QImage &picture, const QSize &size, const QPointF &at)
+{
+    auto *canvas = dynamic_cast<QImage *>(p.device());
+    if (!canvas || canvas->format() != QImage::Format_Mono || p.deviceTransform().type() != QTransform::TxNone
+        || p.hasClipping() || p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0
+        || at.x() != std::floor(at.x()) || at.y() != std::floor(at.y()))
+        return false;
+    // Qt's raster spans hold 16-bit coordinates: past them the painter draws
+    // nothing or elsewhere, and the merge must not do better.
+    const qint64 spanLimit = 32767;
+    if (at.x() + size.width() > spanLimit || at.y() + size.height() > spanLimit || at.x() < -spanLimit
+        || at.y() < -spanLimit)
+        return false;
+    const PictureCache::Reduced r = PictureCache::reduced(picture, size, canvas->colorTable());
+    if (r.overIndex0.isNull())
+        return false;
+    const qint64 x = qint64(at.x()), y = qint64(at.y());
+    const qint64 W = canvas->width(), H = canvas->height();
+    const qint64 left = std::max<qint64>(x, 0), right = std::min<qint64>(x + size.width(), W);
+    const qint64 top = std::max<qint64>(y, 0), bottom = std::min<qint64>(y + size.height(), H);
+    if (left >= right || top >= bottom)
+        return true; // wholly off the canvas
+    for (qint64 row = top; row < bottom; ++row) {
+        uchar *d = canvas->scanLine(int(row));
+        const uchar *r0 = r.overIndex0.constScanLine(int(row - y));
+        const uchar *r1 = r.overIndex1.constScanLine(int(row - y));
+        for (qint64 byte = left >> 3; byte <= (right - 1) >> 3; ++byte) {
+            const qint64 first = std::max(byte * 8, left), last = std::min(byte * 8 + 8, right);
+            const uchar mask = uchar((0xFF >> (first - byte * 8)) & (0xFF << (byte * 8 + 8 - last)));
+            const uchar over0 = bitsFrom(r0, byte * 8 - x, size.width());
+            const uchar over1 = bitsFrom(r1, byte * 8 - x, size.width());
+            const uchar merged = uchar((d[byte] & over1) | (~d[byte] & over0));
+            d[byte] = uchar((d[byte] & ~mask) | (merged & mask));
+        }
     }
     return true;
 }
@@ -188,6 +250,8 @@ void drawPicture(QPainter &p, const RibbonGeometry &g, int block, RenderKind kin
         p.drawImage(target, pic.image);
         p.restore();
     } else if (qint64(pic.width) * pic.height <= MaxScaledPixels) {
+        if (renderShortcuts() && mergeReducedPicture(p, pic.image, QSize(pic.width, pic.height), at))
+            return;
         p.drawImage(at, pic.image.scaled(pic.width, pic.height, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     } else {
         p.drawImage(target, pic.image);
@@ -212,11 +276,14 @@ bool canvasFits(int width, int height)
     return width > 0 && height > 0 && qint64(width) * height <= MaxCanvasPixels;
 }
 
-QImage makeRibbonCanvas(int width, int height, RenderKind kind)
+QImage makeRibbonCanvas(int width, int height, RenderKind kind, QImage &&previous)
 {
     if (!canvasFits(width, height))
         return QImage();
-    QImage canvas(width, height, QImage::Format_Mono);
+    const bool reuse = previous.size() == QSize(width, height) && previous.format() == QImage::Format_Mono
+        && previous.isDetached();
+    QImage canvas = reuse ? std::move(previous) : QImage(width, height, QImage::Format_Mono);
+    previous = QImage();
     if (canvas.isNull())
         return canvas;
     canvas.setColorTable({CanvasWhite, kind == RenderKind::Preview ? PreviewInk : PrinterInk});
@@ -280,9 +347,9 @@ void drawRibbon(QPainter &p, const RibbonGeometry &g, RenderKind kind, const Pre
         drawLimitMark(p, g, d);
 }
 
-QImage composePreviewCanvas(const RibbonGeometry &g, const PreviewDecoration &decoration)
+QImage composePreviewCanvas(const RibbonGeometry &g, const PreviewDecoration &decoration, QImage &&previous)
 {
-    QImage canvas = makeRibbonCanvas(g.width, g.height, RenderKind::Preview);
+    QImage canvas = makeRibbonCanvas(g.width, g.height, RenderKind::Preview, std::move(previous));
     if (canvas.isNull())
         return canvas;
     QPainter painter(&canvas);
@@ -295,7 +362,7 @@ PreviewDecoration previewDecoration(const QString &folder, double borderCm, int 
 {
     PreviewDecoration decoration;
     if (borderCm > 0)
-        decoration.border = loadPicture(folder + QStringLiteral("/cenefa.png"));
+        decoration.border = PictureCache::picture(folder + QStringLiteral("/cenefa.png"));
     decoration.maxDriver = maxDriver;
     decoration.pixelRate = pixelRate;
     return decoration;
