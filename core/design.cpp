@@ -55,12 +55,30 @@ const std::vector<DesignField> Fields = {
 
 #undef FIELD
 
-// A spin box keeps a value rounded to its decimals as the number's text
-// shows them, then brought into its (likewise rounded) range.
-double spinBoxValue(double value, const MeasureLimits &limits)
+double roundedToDecimals(double value, int decimals)
 {
-    const auto round = [&limits](double v) { return QString::number(v, 'f', limits.decimals).toDouble(); };
-    return std::clamp(round(value), round(limits.minimum), round(limits.maximum));
+    return QString::number(value, 'f', decimals).toDouble();
+}
+
+// A spin box keeps a value rounded to its decimals as the number's text
+// shows them, then brought into its (likewise rounded) range. The rounded
+// range is worked out once per key: every load takes it for 14 measures.
+struct SpinBoxRange
+{
+    double minimum;
+    double maximum;
+    int decimals;
+};
+
+SpinBoxRange spinBoxRange(const MeasureLimits &limits)
+{
+    return {roundedToDecimals(limits.minimum, limits.decimals), roundedToDecimals(limits.maximum, limits.decimals),
+            limits.decimals};
+}
+
+double spinBoxValue(double value, const SpinBoxRange &range)
+{
+    return std::clamp(roundedToDecimals(value, range.decimals), range.minimum, range.maximum);
 }
 
 bool isOn(int checkState)
@@ -142,8 +160,19 @@ Design designFromBytes(const QByteArray &bytes)
 
 QJsonObject designToJson(const Design &d)
 {
+    // A JSON object keeps its members sorted by key; inserting them in that
+    // order appends each one instead of moving those already in.
+    static const std::vector<const DesignField *> sorted = [] {
+        std::vector<const DesignField *> fields;
+        for (const DesignField &field : Fields)
+            fields.push_back(&field);
+        std::sort(fields.begin(), fields.end(),
+                  [](const DesignField *a, const DesignField *b) { return std::strcmp(a->key, b->key) < 0; });
+        return fields;
+    }();
     QJsonObject project;
-    for (const DesignField &field : Fields) {
+    for (const DesignField *sortedField : sorted) {
+        const DesignField &field = *sortedField;
         const QLatin1String key(field.key);
         switch (field.kind) {
         case K::Measure:
@@ -192,11 +221,18 @@ int choiceCount(const char *key)
 
 Design designAsLoaded(const Design &design, const Design &previous, const QStringList &families)
 {
+    static const std::vector<SpinBoxRange> ranges = [] {
+        std::vector<SpinBoxRange> r;
+        for (const DesignField &field : Fields)
+            r.push_back(field.kind == K::Measure ? spinBoxRange(measureLimits(field.key)) : SpinBoxRange{0, 0, 0});
+        return r;
+    }();
     Design d = design;
-    for (const DesignField &field : Fields) {
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        const DesignField &field = Fields[i];
         switch (field.kind) {
         case K::Measure:
-            field.measure(d) = spinBoxValue(field.measure(d), measureLimits(field.key));
+            field.measure(d) = spinBoxValue(field.measure(d), ranges[i]);
             break;
         case K::Choice: {
             int &index = field.number(d);

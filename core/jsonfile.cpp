@@ -1,6 +1,9 @@
 #include "core/jsonfile.h"
 
+#include "core/safefile.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 
@@ -13,18 +16,22 @@ QJsonObject parseJsonObject(const QByteArray &bytes)
     return QJsonDocument::fromJson(bytes).object();
 }
 
+QJsonObject parseJsonFileBytes(QByteArray bytes)
+{
+    // A text-mode read drops every carriage return, not only those before a
+    // line feed; the files have always been read that way.
+    bytes.replace('\r', QByteArray());
+    return parseJsonObject(bytes);
+}
+
 QJsonObject readJsonObjectFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Only a regular file is read, and never in a way that could wait on a
+    // FIFO or a device: anything else reads like a file that is not there.
+    QByteArray bytes;
+    if (readRegularFile(path, MaxJsonFileBytes, &bytes) != FileReadStatus::Ok)
         return QJsonObject();
-    if (file.size() > MaxJsonFileBytes)
-        return QJsonObject();
-    // Devices report no size; the read itself is bounded instead.
-    const QByteArray bytes = file.read(MaxJsonFileBytes + 1);
-    if (bytes.size() > MaxJsonFileBytes)
-        return QJsonObject();
-    return parseJsonObject(bytes);
+    return parseJsonFileBytes(bytes);
 }
 
 namespace {
@@ -43,6 +50,16 @@ QString writeFailure(const QSaveFile &file, int systemError)
 bool writeJsonFile(const QString &path, const QJsonObject &object, QString *errorString)
 {
     const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // QSaveFile writes a temporary file and renames it over the target, which
+    // would silently replace a FIFO, a socket or even a device node with a
+    // regular file (and, run as root, could create its temporary file in
+    // /dev). Such a target is refused before anything is created.
+    if (namesNonRegularFile(path)) {
+        if (errorString)
+            *errorString = QFileInfo(path).isDir() ? qt_error_string(EISDIR)
+                                                   : QStringLiteral("Not a regular file");
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         if (errorString)

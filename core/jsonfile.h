@@ -14,12 +14,19 @@ const qint64 MaxJsonFileBytes = 16 * 1024 * 1024;
 // top level is not an object.
 QJsonObject parseJsonObject(const QByteArray &bytes);
 
-// The top-level object of a file opened read-only in text mode; empty when the
-// file is missing, unreadable, enormous, not JSON or not an object.
+// The top-level object of a file's bytes as a text-mode read gives them:
+// every carriage return dropped, then parsed as parseJsonObject does.
+QJsonObject parseJsonFileBytes(QByteArray bytes);
+
+// The top-level object of a file as a text-mode read gives it (carriage
+// returns dropped); empty when the file is missing, unreadable, not a regular
+// file (a folder, FIFO, socket or device), enormous, not JSON or not an
+// object. Never blocks on what the path names.
 QJsonObject readJsonObjectFile(const QString &path);
 
 // Writes the object as indented JSON in text mode, all or nothing: the old
-// file stays as it was unless the whole new text reached the disk.
+// file stays as it was unless the whole new text reached the disk. A target
+// that exists and is not a regular file is refused and left as it is.
 bool writeJsonFile(const QString &path, const QJsonObject &object, QString *errorString = nullptr);
 
 // A number with no fractional part that an int holds; anything else (other

@@ -25,6 +25,11 @@ QString languageCodeForIndex(int index)
 
 QString interfaceMessage(const QString &code, const QString &key, const QString &fallback)
 {
-    const QString text = languageText(readLanguageFile(code), key);
+    return interfaceMessage(readLanguageFile(code), key, fallback);
+}
+
+QString interfaceMessage(const QJsonObject &language, const QString &key, const QString &fallback)
+{
+    const QString text = languageText(language, key);
     return text.isEmpty() ? fallback : text;
 }

@@ -17,5 +17,6 @@ QString languageCodeForIndex(int index);
 // A message for the operator in the language of the code, falling back to the
 // given Spanish text when the file lacks the key.
 QString interfaceMessage(const QString &code, const QString &key, const QString &fallback);
+QString interfaceMessage(const QJsonObject &language, const QString &key, const QString &fallback);
 
 #endif // LANGUAGEFILE_H

@@ -1,12 +1,22 @@
 #include "core/pictureloading.h"
 
+#include "core/safefile.h"
+
+#include <QBuffer>
 #include <QImageReader>
 
 QImage loadPicture(const QString &path)
 {
     if (path.isEmpty())
         return QImage();
-    QImageReader reader(path);
+    // The bytes come through the non-blocking reader: QImageReader would open
+    // a FIFO or a device itself and wait on it for ever.
+    QByteArray bytes;
+    if (readRegularFile(path, MaxPictureFileBytes, &bytes) != FileReadStatus::Ok)
+        return QImage();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > MaxPicturePixels)

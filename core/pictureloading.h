@@ -9,8 +9,14 @@
 // every keystroke allocate gigabytes.
 const qint64 MaxPicturePixels = qint64(1) << 26;
 
+// The largest file read as a picture: 8192 x 8192 pixels at four bytes each,
+// stored without compression, is 256 MiB; the rest leaves room for headers
+// and metadata. A file past it is not one the program could draw anyway.
+const qint64 MaxPictureFileBytes = 4 * MaxPicturePixels + (qint64(64) << 20);
+
 // The picture in the file, its format recognised from the content; a null
-// image when it cannot be read or is too large.
+// image when it cannot be read, is too large or is not a regular file (a
+// folder, FIFO, socket or device, never waited on).
 QImage loadPicture(const QString &path);
 
 #endif // PICTURELOADING_H

@@ -60,6 +60,12 @@ FileReadStatus readRegularFile(const QString &path, qint64 maxBytes, QByteArray 
     return FileReadStatus::Ok;
 }
 
+bool namesNonRegularFile(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 #else
 
 FileReadStatus readRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes)
@@ -82,6 +88,12 @@ FileReadStatus readRegularFile(const QString &path, qint64 maxBytes, QByteArray 
         return FileReadStatus::Failed;
     *bytes = data;
     return FileReadStatus::Ok;
+}
+
+bool namesNonRegularFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile();
 }
 
 #endif

@@ -18,6 +18,12 @@ enum class FileReadStatus {
 // open still cannot stall the caller.
 FileReadStatus readRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes);
 
+// Whether the path names something other than a regular file (links
+// followed): a folder, FIFO, socket or device. A missing path, or a link to
+// nothing, names no such thing. Writers check this before they replace the
+// target, since renaming a new file over a FIFO or a device would destroy it.
+bool namesNonRegularFile(const QString &path);
+
 // Why a read did not give the content, for messages to the operator.
 QString fileReadProblem(FileReadStatus status);
 

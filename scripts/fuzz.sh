@@ -5,33 +5,57 @@
 #   scripts/fuzz.sh --smoke [TARGET...]
 #       a short run of each target with a fixed number of executions; fails
 #       on any crash, leak, sanitizer report, timeout or excess memory
+#   scripts/fuzz.sh --campaign [--time SECONDS] [--forks N] [TARGET...]
+#       all targets at once, one process each (or N forked workers each,
+#       libFuzzer's -fork), for SECONDS (1800 by default); a target that
+#       stops on a finding starts again for the time left; prints executions,
+#       executions a second and coverage per target and in all, replays
+#       each finding, and fails on any
 #   scripts/fuzz.sh [--time SECONDS] [TARGET...]
-#       a long run (600 s a target by default) that keeps growing a corpus in
-#       the build folder
+#       one target after the other, 600 s each by default
 #
-# Targets: fuzz_project fuzz_configuration fuzz_language fuzz_render fuzz_csv.
+# Targets: the core library's fuzz_design, fuzz_configuration_core,
+# fuzz_languagefile, fuzz_layout and fuzz_csv; the window's fuzz_project,
+# fuzz_configuration, fuzz_language and fuzz_render. A target of this list
+# that the build does not define is reported and left out; naming one that
+# is not built is an error.
 # The build folder is build-fuzz/ beside build/ ($TESVALUN_FUZZ_BUILD to
-# change it). Findings go to BUILD/fuzz-artifacts/TARGET/; replay one with
+# change it). Long runs keep growing BUILD/fuzz-corpus/TARGET/ from the
+# seeds in fuzz/corpus/TARGET/ and use fuzz/dict/*.dict; findings go to
+# BUILD/fuzz-artifacts/TARGET/. Replay one with
 #   BUILD/fuzz/TARGET BUILD/fuzz-artifacts/TARGET/crash-...
+# Exit status: 0 no finding, 1 a finding or a failed run, 2 bad usage.
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
+ALL_TARGETS=(fuzz_design fuzz_configuration_core fuzz_languagefile fuzz_layout fuzz_csv
+    fuzz_project fuzz_configuration fuzz_language fuzz_render)
+
 dir=${TESVALUN_FUZZ_BUILD:-$BUILD_DIR-fuzz}
-smoke=0
-seconds=600
+mode=long
+seconds=
+forks=1
 targets=()
 while [ $# -gt 0 ]; do
     case "$1" in
-    --smoke) smoke=1 ;;
+    --smoke) mode=smoke ;;
+    --campaign) mode=campaign ;;
     --time) seconds=$2; shift ;;
     --time=*) seconds=${1#--time=} ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
-    -*) echo "unknown option $1" >&2; exit 2 ;;
+    --forks) forks=$2; shift ;;
+    --forks=*) forks=${1#--forks=} ;;
+    -h|--help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1") ;;
     esac
     shift
 done
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_project fuzz_configuration fuzz_language fuzz_render fuzz_csv)
+case "$mode" in
+campaign) seconds=${seconds:-1800} ;;
+*) seconds=${seconds:-600} ;;
+esac
+named=${#targets[@]}
+[ "$named" -gt 0 ] || targets=("${ALL_TARGETS[@]}")
 
 # Executions of a smoke run: a few seconds each on a 2-core machine.
 smoke_runs() {
@@ -40,14 +64,34 @@ smoke_runs() {
     fuzz_configuration) echo 400 ;;
     fuzz_language) echo 300 ;;
     fuzz_render) echo 50 ;;
+    fuzz_layout) echo 15 ;;
+    fuzz_design|fuzz_configuration_core|fuzz_languagefile) echo 3000 ;;
     fuzz_csv) echo 20000 ;;
     *) echo 100 ;;
     esac
 }
 
+# The dictionary of the format a target reads, if there is one.
+dictionary() {
+    local name
+    case "$1" in
+    fuzz_project|fuzz_design) name=project ;;
+    fuzz_configuration|fuzz_configuration_core) name=configuration ;;
+    fuzz_language|fuzz_languagefile) name=language ;;
+    fuzz_render) name=render ;;
+    fuzz_csv) name=csv ;;
+    *) return 0 ;;
+    esac
+    [ -f "$TESVALUN_SRC/fuzz/dict/$name.dict" ] && echo "$TESVALUN_SRC/fuzz/dict/$name.dict"
+    return 0
+}
+
 ensure_packages clang libclang-rt-14-dev
 
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=0:exitcode=86"
+# Fuzzing runs with a smaller quarantine than the test suite: freed memory is
+# still poisoned for 64 MiB of later allocations, and nine processes at once
+# stay within a few gigabytes.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=0:quarantine_size_mb=64:exitcode=86"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87"
 export LSAN_OPTIONS="suppressions=$TESVALUN_SRC/tests/sanitizers/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
@@ -55,15 +99,120 @@ export QT_QPA_PLATFORM=offscreen
 start=$SECONDS
 configure_build "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTESVALUN_FUZZ=ON -DBUILD_TESTING=OFF
-build "$dir" "${targets[@]}"
+build "$dir" fuzz_targets
 say "Fuzz build: $((SECONDS - start)) s"
 
+runnable=()
 status=0
 for target in "${targets[@]}"; do
-    seeds="$TESVALUN_SRC/fuzz/corpus/$target"
+    if [ -x "$dir/fuzz/$target" ]; then
+        runnable+=("$target")
+    elif [ "$named" -gt 0 ]; then
+        echo "fuzz.sh: $target is not built in $dir" >&2
+        status=2
+    else
+        say "$target: not built in this tree, left out"
+    fi
+done
+[ "$status" -eq 0 ] || exit "$status"
+
+# run TARGET LOG ARGS...: one libFuzzer run; every path given is absolute,
+# since the targets change their working folder.
+run() {
+    local target=$1 log=$2; shift 2
+    local seeds="$TESVALUN_SRC/fuzz/corpus/$target" artifacts="$dir/fuzz-artifacts/$target"
+    local dict extra=()
+    mkdir -p "$artifacts"
+    dict=$(dictionary "$target")
+    [ -n "$dict" ] && extra+=(-dict="$dict")
+    # The committed seeds come last: new inputs go to the first folder.
+    [ -d "$seeds" ] && set -- "$@" "$seeds"
+    "$dir/fuzz/$target" "$@" "${extra[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1
+}
+
+# Figures of a finished run from its log.
+executions() { sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -n 1; }
+coverage() { grep -o 'cov: [0-9]* ft: [0-9]*' "$1" | tail -n 1; }
+
+# Findings libFuzzer saved since the marker file was made.
+findings() {
+    find "$dir/fuzz-artifacts/$1" -newer "$2" -type f \
+        \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) ! -name '*.replay' 2>/dev/null
+}
+
+# campaign_target TARGET END: fuzzes TARGET until SECONDS reaches END. A run
+# that stops early on a finding is started again for the time left (at most
+# a few times, so one easy crash cannot take the whole campaign), so every
+# finding of the campaign is collected. Writes "executions coverage" to
+# BUILD/fuzz-artifacts/TARGET/campaign.summary.
+campaign_target() {
+    local target=$1 end=$2 corpus="$dir/fuzz-corpus/$target" execs=0 part=0 left n log limit
+    local artifacts="$dir/fuzz-artifacts/$target"
+    mkdir -p "$corpus" "$artifacts"
+    rm -f "$artifacts"/campaign-*.log
+    while left=$((end - SECONDS)); [ "$left" -gt 5 ] && [ "$part" -lt 5 ]; do
+        part=$((part + 1))
+        log="$artifacts/campaign-$part.log"
+        limit=(-max_total_time="$left")
+        [ "$forks" -gt 1 ] && limit+=(-fork="$forks" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+        run "$target" "$log" "${limit[@]}" "$corpus" || true
+        n=$(executions "$log")
+        # In fork mode the parent prints no totals; its last status line has them.
+        [ -n "$n" ] || n=$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')
+        execs=$((execs + ${n:-0}))
+    done
+    echo "$execs $(coverage "$log")" >"$artifacts/campaign.summary"
+}
+
+if [ "$mode" = campaign ]; then
+    stamp="$dir/fuzz-artifacts/campaign-started"
+    mkdir -p "$dir/fuzz-artifacts"
+    : >"$stamp"
+    say "Campaign: ${#runnable[@]} targets for $seconds s, $forks process(es) each"
+    t0=$SECONDS
+    pids=()
+    for target in "${runnable[@]}"; do
+        rm -f "$dir/fuzz-artifacts/$target/campaign.summary"
+        campaign_target "$target" $((t0 + seconds)) &
+        pids+=($!)
+    done
+    wait "${pids[@]}" || true
+    elapsed=$((SECONDS - t0))
+    total=0
+    printf '%-24s %-7s %12s %9s %s\n' target result executions "exec/s" coverage
+    for target in "${runnable[@]}"; do
+        summary=$(cat "$dir/fuzz-artifacts/$target/campaign.summary" 2>/dev/null || echo 0)
+        execs=${summary%% *}
+        found=$(findings "$target" "$stamp")
+        result=ok
+        [ -n "$found" ] && result=FOUND
+        [ "$execs" -gt 0 ] || result=FAILED
+        total=$((total + execs))
+        printf '%-24s %-7s %12d %9d %s\n' "$target" "$result" "$execs" $((execs / (elapsed > 0 ? elapsed : 1))) \
+            "${summary#* }"
+        if [ "$result" != ok ]; then
+            status=1
+            for f in $found; do
+                # A finding that does not come back when replayed is still
+                # reported, marked as such (a sanitizer's own failure, say).
+                if "$dir/fuzz/$target" -timeout=10 -rss_limit_mb=2048 "$f" >"$f.replay" 2>&1; then
+                    echo "    finding (does not reproduce): $f"
+                else
+                    echo "    finding: $f"
+                    grep -m 3 -E 'ERROR|check failed|SUMMARY' "$f.replay" | sed 's/^/        /'
+                fi
+            done
+        fi
+    done
+    say "Campaign: $total executions in all in $elapsed s, $((total / (elapsed > 0 ? elapsed : 1))) a second"
+    exit "$status"
+fi
+
+for target in "${runnable[@]}"; do
     artifacts="$dir/fuzz-artifacts/$target"
     mkdir -p "$artifacts"
-    if [ "$smoke" -eq 1 ]; then
+    if [ "$mode" = smoke ]; then
         # New inputs go to a scratch folder; the seed corpus stays as it is.
         # A fixed seed makes every smoke run try the same inputs.
         corpus=$(mktemp -d)
@@ -75,17 +224,14 @@ for target in "${targets[@]}"; do
     fi
     log="$artifacts/last-run.log"
     t0=$SECONDS
-    # The targets change their working folder: every path given is absolute.
-    if "$dir/fuzz/$target" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-        -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$seeds" >"$log" 2>&1; then
+    if run "$target" "$log" "${limit[@]}" "$corpus"; then
         result=ok
     else
         result=FAILED
         status=1
         tail -n 60 "$log" >&2
     fi
-    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    say "$target: $result, ${execs:-?} executions in $((SECONDS - t0)) s (log: $log)"
-    [ "$smoke" -eq 1 ] && rm -rf "$corpus"
+    say "$target: $result, $(executions "$log" || true) executions in $((SECONDS - t0)) s, $(coverage "$log") (log: $log)"
+    [ "$mode" = smoke ] && rm -rf "$corpus"
 done
 exit "$status"

@@ -138,6 +138,9 @@ void TestDesign::loadingMatchesTheForm_data()
     QTest::newRow("half-way decimals") << "CAlto" << QJsonValue(10.125) << true;
     QTest::newRow("measure past its range") << "CCenefa" << QJsonValue(1e30) << true;
     QTest::newRow("measure below its range") << "IAltura1" << QJsonValue(-1e30) << true;
+    // Both are held as minus zero and saved as 0, which loads as zero.
+    QTest::newRow("measure rounding to minus zero") << "IEspacio2" << QJsonValue(-1e-8) << true;
+    QTest::newRow("adjustment rounding to minus zero") << "LAjuste2" << QJsonValue(-0.004) << true;
     QTest::newRow("adjustment past 99.99") << "LAjuste1" << QJsonValue(150.0) << true;
     QTest::newRow("line 2 adjustment past 99") << "LAjuste2" << QJsonValue(99.5) << true;
     QTest::newRow("picture adjustment below -99") << "IAjuste2" << QJsonValue(-120.0) << true;

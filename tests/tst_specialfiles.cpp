@@ -1,0 +1,475 @@
+// The window meets FIFOs, sockets, devices and folders where it expects
+// files, at start-up and while it runs: every read returns at once and acts
+// as if the file were missing, saving over one is refused like any failed
+// save, the thing itself is left as it was, and the window keeps working.
+// A reader that waited would hang here until the test runner's timeout.
+
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "core/design.h"
+
+#include "robustnesshelpers.h"
+#include "specialfiles.h"
+
+#include <QAbstractButton>
+#include <QCryptographicHash>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The settings files of the working folder, each with values other than the
+// defaults so that reading one shows.
+const char *const AppConfiguration = R"({"MaxDriver": 700, "Printer": "Cola", "ImgPath": "", "PrjPath": ""})";
+const char *const RateConfiguration = R"({"PixelRate": 3.1, "PixelRateH": 3.3})";
+const char *const LanguageConfiguration = R"({"Idioma": 1})";
+
+// The default project with the IMG-D block on, showing imagenes/foto.png.
+QByteArray projectWithPicture(const WorkFolder &folder)
+{
+    QJsonObject project = QJsonDocument::fromJson(fileBytes(shippedPath(QStringLiteral("Tesvalun.cnf")))).object();
+    project.insert(QStringLiteral("IMGD"), 2);
+    project.insert(QStringLiteral("IImagen1"), folder.file(QStringLiteral("imagenes/foto.png")));
+    return QJsonDocument(project).toJson();
+}
+
+bool prepareFolder(const WorkFolder &folder)
+{
+    QImage picture(30, 50, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    return prepareRibbonFolder(folder) && folder.write(QStringLiteral("app.cnf"), AppConfiguration)
+            && folder.write(QStringLiteral("so.cnf"), RateConfiguration)
+            && folder.write(QStringLiteral("lng.cnf"), LanguageConfiguration)
+            && folder.write(QStringLiteral("Tesvalun.cnf"), projectWithPicture(folder))
+            && picture.save(folder.file(QStringLiteral("imagenes/foto.png")), "PNG");
+}
+
+QByteArray canvasDigest(const MainWindow &w)
+{
+    if (!w.ribbonImage || w.ribbonImage->isNull())
+        return QByteArray("none");
+    const QImage &canvas = *w.ribbonImage;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int y = 0; y < canvas.height(); ++y)
+        hash.addData(reinterpret_cast<const char *>(canvas.constScanLine(y)), (canvas.width() + 7) / 8);
+    return QByteArray::number(canvas.width()) + 'x' + QByteArray::number(canvas.height()) + ' ' + hash.result().toHex();
+}
+
+// Everything a file could have changed: the design, the settings, every
+// text and list item, and the composed canvas.
+QVariantMap stateOf(const MainWindow &w)
+{
+    QVariantMap state;
+    state.insert(QStringLiteral("design"), designToBytes(w.formDesign()));
+    state.insert(QStringLiteral("pixelRate"), w.pixelRate);
+    state.insert(QStringLiteral("pixelRateH"), w.pixelRateH);
+    state.insert(QStringLiteral("maxDriver"), w.maxDriver);
+    state.insert(QStringLiteral("printerName"), w.printerName);
+    state.insert(QStringLiteral("imgPath"), w.imgPath);
+    state.insert(QStringLiteral("prjPath"), w.prjPath);
+    state.insert(QStringLiteral("languageIndex"), w.languageIndex);
+    state.insert(QStringLiteral("filenameCaption"), w.filenameCaption);
+    for (const QLabel *label : w.findChildren<QLabel *>()) {
+        if (!label->objectName().isEmpty() && label != w.ui->ShowRender)
+            state.insert(QStringLiteral("label ") + label->objectName(), label->text());
+    }
+    for (const QAbstractButton *button : w.findChildren<QAbstractButton *>()) {
+        if (!button->objectName().isEmpty())
+            state.insert(QStringLiteral("button ") + button->objectName(), button->text());
+    }
+    for (const QComboBox *list : choiceLists(w)) {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        state.insert(QStringLiteral("items ") + list->objectName(), items);
+    }
+    state.insert(QStringLiteral("canvas"), canvasDigest(w));
+    return state;
+}
+
+// Names the first difference, which a plain map comparison would not.
+QString difference(const QVariantMap &actual, const QVariantMap &expected)
+{
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (actual.value(it.key()) != it.value()) {
+            return QStringLiteral("%1 is %2 instead of %3")
+                    .arg(it.key(), actual.value(it.key()).toString().left(200), it.value().toString().left(200));
+        }
+    }
+    return actual.keys() == expected.keys() ? QString() : QStringLiteral("different members");
+}
+
+// After the special file: an edit still lays out, composes and shows.
+QString stillWorks(MainWindow &w)
+{
+    QSignalSpy renders(&w, &MainWindow::ribbonRendered);
+    w.ui->Texto1->setText(w.ui->Texto1->text() + QStringLiteral(" y más"));
+    if (renders.count() < 1)
+        return QStringLiteral("an edit did not render");
+    return renderFault(w);
+}
+
+// Answers the file dialog with the name, relative to its folder; replaces
+// the chosen file by a FIFO once the dialog has checked it, when asked to.
+class ChooseFile
+{
+public:
+    ChooseFile(const QString &name, bool swap = false)
+        : driver([this, name, swap](QWidget *modal) { answer(modal, name, swap); })
+    {
+    }
+
+    int dialogs() const { return fileDialogs; }
+    int overwriteQuestions() const { return questions; }
+    QStringList messages() const { return shown; }
+    const SpecialFile *swapped() const { return swappedIn.get(); }
+
+private:
+    void answer(QWidget *modal, const QString &name, bool swap)
+    {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            ++fileDialogs;
+            if (swap) {
+                QObject::connect(dialog, &QFileDialog::fileSelected, [this](const QString &file) {
+                    QFile::remove(file);
+                    swappedIn = std::make_unique<SpecialFile>(file, Special::Fifo);
+                });
+            }
+            // The dialog asks before it replaces an existing file; the
+            // driver's own timer does not fire again while it is busy here,
+            // so another one answers.
+            QTimer confirm;
+            confirm.setInterval(5);
+            QObject::connect(&confirm, &QTimer::timeout, [this]() {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (QAbstractButton *yes = box ? box->button(QMessageBox::Yes) : nullptr) {
+                    ++questions;
+                    yes->click();
+                }
+            });
+            confirm.start();
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
+            static_cast<QDialog *>(dialog)->accept(); // the dialog's own checks run
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            shown << box->windowTitle() + QLatin1Char('|') + box->text();
+            box->accept();
+        }
+    }
+
+    ModalDriver<QWidget> driver;
+    std::unique_ptr<SpecialFile> swappedIn;
+    int fileDialogs = 0;
+    int questions = 0;
+    QStringList shown;
+};
+
+} // namespace
+
+class TestSpecialFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startUpTakesSpecialsForMissingFiles_data();
+    void startUpTakesSpecialsForMissingFiles();
+    void openingASpecialProject_data();
+    void openingASpecialProject();
+    void choosingASpecialPicture_data();
+    void choosingASpecialPicture();
+    void newWithASpecialDefaultProject_data();
+    void newWithASpecialDefaultProject();
+    void switchingToASpecialLanguageFile_data();
+    void switchingToASpecialLanguageFile();
+    void savingOverASpecialIsRefused_data();
+    void savingOverASpecialIsRefused();
+    void savingSettingsOverASpecialIsSilent_data();
+    void savingSettingsOverASpecialIsSilent();
+};
+
+void TestSpecialFiles::initTestCase()
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+void TestSpecialFiles::startUpTakesSpecialsForMissingFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Special>("kind");
+    const char *const files[] = {"Tesvalun.cnf", "app.cnf", "so.cnf", "lng.cnf", "es.lng", "en.lng",
+                                 "cenefa.png", "imagenes/foto.png"};
+    for (const char *file : files) {
+        for (Special kind : AllSpecials)
+            QTest::addRow("%s, %s", file, specialName(kind)) << QString::fromLatin1(file) << kind;
+    }
+}
+
+void TestSpecialFiles::startUpTakesSpecialsForMissingFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(Special, kind);
+    WorkFolder folder;
+    QVERIFY(prepareFolder(folder));
+
+    // What start-up makes of the folder without the file.
+    QVERIFY(QFile::remove(folder.file(name)));
+    QVariantMap missing;
+    {
+        MainWindow reference;
+        missing = stateOf(reference);
+    }
+
+    SpecialFile special(folder.file(name), kind);
+    QVERIFY(special.isValid());
+    MainWindow w;
+    const QString different = difference(stateOf(w), missing);
+    QVERIFY2(different.isEmpty(), qPrintable(different));
+    const QString fault = stillWorks(w);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(special.untouched());
+}
+
+void TestSpecialFiles::openingASpecialProject_data()
+{
+    QTest::addColumn<Special>("kind");
+    QTest::addColumn<bool>("swap");
+    // A folder cannot be chosen: the dialog opens it instead.
+    for (Special kind : AllSpecials) {
+        if (kind != Special::Folder)
+            QTest::newRow(specialName(kind)) << kind << false;
+    }
+    QTest::newRow("file swapped for a FIFO after the dialog's check") << Special::Fifo << true;
+}
+
+void TestSpecialFiles::openingASpecialProject()
+{
+    QFETCH(Special, kind);
+    QFETCH(bool, swap);
+    WorkFolder folder;
+    QVERIFY(prepareFolder(folder));
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("app.cnf"))));
+    MainWindow w;
+    const QString chosen = folder.file(QStringLiteral("proyectos/elegido.prj"));
+
+    w.loadProject(folder.file(QStringLiteral("proyectos/no-existe.prj")));
+    const QByteArray missingDesign = designToBytes(w.formDesign());
+    const QByteArray missingCanvas = canvasDigest(w);
+    w.loadProject(folder.file(QStringLiteral("Tesvalun.cnf")));
+    QVERIFY(designToBytes(w.formDesign()) != missingDesign);
+
+    std::unique_ptr<SpecialFile> special;
+    if (swap)
+        QVERIFY(QFile::copy(fixturePath(QStringLiteral("projects/full.prj")), chosen));
+    else
+        special = std::make_unique<SpecialFile>(chosen, kind);
+    QVERIFY(!special || special->isValid());
+
+    ChooseFile choose(QStringLiteral("elegido.prj"), swap);
+    w.ui->Abrir->click();
+    QCOMPARE(choose.dialogs(), 1);
+    if (swap) {
+        QVERIFY(choose.swapped() && choose.swapped()->isValid());
+        QVERIFY(choose.swapped()->untouched());
+    } else {
+        QVERIFY(special->untouched());
+    }
+    QCOMPARE(w.ui->Filename->text(), w.filenameCaption + QLatin1Char(' ') + chosen);
+    QCOMPARE(designToBytes(w.formDesign()), missingDesign);
+    QCOMPARE(canvasDigest(w), missingCanvas);
+    const QString fault = stillWorks(w);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestSpecialFiles::choosingASpecialPicture_data()
+{
+    openingASpecialProject_data();
+}
+
+void TestSpecialFiles::choosingASpecialPicture()
+{
+    QFETCH(Special, kind);
+    QFETCH(bool, swap);
+    WorkFolder folder;
+    QVERIFY(prepareFolder(folder));
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("app.cnf"))));
+    MainWindow w;
+    QVERIFY(w.ui->IMGD->isChecked());
+    const QString chosen = folder.file(QStringLiteral("imagenes/elegida.png"));
+
+    w.image1Path = folder.file(QStringLiteral("imagenes/no-existe.png"));
+    w.renderRibbon(nullptr);
+    const QByteArray missingCanvas = canvasDigest(w);
+    w.image1Path = folder.file(QStringLiteral("imagenes/foto.png"));
+    w.renderRibbon(nullptr);
+    QVERIFY(canvasDigest(w) != missingCanvas);
+
+    std::unique_ptr<SpecialFile> special;
+    if (swap)
+        QVERIFY(QFile::copy(folder.file(QStringLiteral("imagenes/foto.png")), chosen));
+    else
+        special = std::make_unique<SpecialFile>(chosen, kind);
+    QVERIFY(!special || special->isValid());
+
+    ChooseFile choose(QStringLiteral("elegida.png"), swap);
+    QSignalSpy renders(&w, &MainWindow::ribbonRendered);
+    w.ui->IImagen1->click();
+    QCOMPARE(choose.dialogs(), 1);
+    QCOMPARE(w.image1Path, chosen);
+    QVERIFY(renders.count() >= 1);
+    QCOMPARE(canvasDigest(w), missingCanvas);
+    if (swap)
+        QVERIFY(choose.swapped() && choose.swapped()->untouched());
+    else
+        QVERIFY(special->untouched());
+    const QString fault = stillWorks(w);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestSpecialFiles::newWithASpecialDefaultProject_data()
+{
+    QTest::addColumn<Special>("kind");
+    for (Special kind : AllSpecials)
+        QTest::newRow(specialName(kind)) << kind;
+}
+
+void TestSpecialFiles::newWithASpecialDefaultProject()
+{
+    QFETCH(Special, kind);
+    WorkFolder folder;
+    QVERIFY(prepareFolder(folder));
+    MainWindow w;
+    const QByteArray defaultDesign = designToBytes(w.formDesign());
+    const QString path = folder.file(QStringLiteral("Tesvalun.cnf"));
+    const QByteArray project = fileBytes(path);
+
+    QVERIFY(QFile::remove(path));
+    w.ui->Nuevo->click();
+    const QVariantMap missing = stateOf(w);
+    QVERIFY(writeBytes(path, project));
+    w.ui->Nuevo->click();
+    QCOMPARE(designToBytes(w.formDesign()), defaultDesign);
+
+    QVERIFY(QFile::remove(path));
+    SpecialFile special(path, kind);
+    QVERIFY(special.isValid());
+    w.ui->Nuevo->click();
+    const QString different = difference(stateOf(w), missing);
+    QVERIFY2(different.isEmpty(), qPrintable(different));
+    QVERIFY(special.untouched());
+    const QString fault = stillWorks(w);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestSpecialFiles::switchingToASpecialLanguageFile_data()
+{
+    newWithASpecialDefaultProject_data();
+}
+
+void TestSpecialFiles::switchingToASpecialLanguageFile()
+{
+    QFETCH(Special, kind);
+    WorkFolder folder;
+    QVERIFY(prepareFolder(folder));
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("lng.cnf"))));
+    MainWindow w;
+    QCOMPARE(w.ui->Languages->currentIndex(), 0);
+    const QString path = folder.file(QStringLiteral("en.lng"));
+
+    QVERIFY(QFile::remove(path));
+    w.ui->Languages->setCurrentIndex(1);
+    const QVariantMap missing = stateOf(w);
+    QVERIFY(w.ui->Nuevo->text().isEmpty());
+    w.ui->Languages->setCurrentIndex(0);
+    QVERIFY(!w.ui->Nuevo->text().isEmpty());
+
+    SpecialFile special(path, kind);
+    QVERIFY(special.isValid());
+    w.ui->Languages->setCurrentIndex(1);
+    const QString different = difference(stateOf(w), missing);
+    QVERIFY2(different.isEmpty(), qPrintable(different));
+    QVERIFY(special.untouched());
+    const QString fault = stillWorks(w);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestSpecialFiles::savingOverASpecialIsRefused_data()
+{
+    QTest::addColumn<Special>("kind");
+    for (Special kind : WriterSpecials) {
+        if (kind != Special::Folder)
+            QTest::newRow(specialName(kind)) << kind;
+    }
+}
+
+void TestSpecialFiles::savingOverASpecialIsRefused()
+{
+    QFETCH(Special, kind);
+    WorkFolder folder;
+    QVERIFY(prepareFolder(folder));
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("app.cnf"))));
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("lng.cnf"))));
+    MainWindow w;
+    const QString target = folder.file(QStringLiteral("proyectos/p.prj"));
+    SpecialFile special(target, kind);
+    QVERIFY(special.isValid());
+    const QStringList before = QDir(w.prjPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                         | QDir::NoDotAndDotDot);
+    const QVariantMap state = stateOf(w);
+
+    ChooseFile choose(QStringLiteral("p.prj"));
+    w.ui->Guardar->click();
+    QCOMPARE(choose.dialogs(), 1);
+    QCOMPARE(choose.overwriteQuestions(), 1);
+    // The message of any failed save, naming the file and the reason.
+    QCOMPARE(choose.messages().size(), 1);
+    const QString prefix = QStringLiteral("Guardar|No se ha podido guardar el proyecto en %1.\n")
+                                   .arg(QDir::toNativeSeparators(target));
+    QVERIFY2(choose.messages().first().startsWith(prefix), qPrintable(choose.messages().first()));
+    QVERIFY(special.untouched());
+    QCOMPARE(QDir(w.prjPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             before);
+    const QString different = difference(stateOf(w), state);
+    QVERIFY2(different.isEmpty(), qPrintable(different));
+    const QString fault = stillWorks(w);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestSpecialFiles::savingSettingsOverASpecialIsSilent_data()
+{
+    QTest::addColumn<Special>("kind");
+    for (Special kind : WriterSpecials)
+        QTest::newRow(specialName(kind)) << kind;
+}
+
+// The settings stay in force for the run and nothing is said, as when
+// app.cnf cannot be written for any other reason.
+void TestSpecialFiles::savingSettingsOverASpecialIsSilent()
+{
+    QFETCH(Special, kind);
+    WorkFolder folder;
+    QVERIFY(prepareFolder(folder));
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("app.cnf"))));
+    SpecialFile special(folder.file(QStringLiteral("app.cnf")), kind);
+    QVERIFY(special.isValid());
+    MainWindow w;
+    const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                             | QDir::NoDotAndDotDot);
+    ModalDriver<QWidget> anyDialog([](QWidget *) {});
+    w.maxDriver = 321;
+    w.saveAppConfiguration();
+    QCoreApplication::processEvents();
+    QCOMPARE(anyDialog.count(), 0);
+    QCOMPARE(w.maxDriver, 321);
+    QVERIFY(special.untouched());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             before);
+    const QString fault = stillWorks(w);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+QTEST_MAIN(TestSpecialFiles)
+#include "tst_specialfiles.moc"
