@@ -50,12 +50,20 @@ void takeState(QPainter &to, const QPainter &from)
 // once for each tile that `area` (ribbon pixels, holding all that draw may
 // paint) meets, on a painter over that tile translated to ribbon pixels.
 // Tiles do not overlap, so each pixel is drawn on once.
-template <typename Draw>
-void drawInTiles(QPainter &p, const QRectF &area, const Draw &draw)
+QImage *tiledCanvas(QPainter &p)
 {
     auto *canvas = dynamic_cast<QImage *>(p.device());
     if (!canvas || (canvas->width() <= RasterReach && canvas->height() <= RasterReach)
-        || p.deviceTransform().type() != QTransform::TxNone || p.hasClipping()) {
+        || p.deviceTransform().type() != QTransform::TxNone || p.hasClipping())
+        return nullptr;
+    return canvas;
+}
+
+template <typename Draw>
+void drawInTiles(QPainter &p, const QRectF &area, const Draw &draw)
+{
+    QImage *canvas = tiledCanvas(p);
+    if (!canvas) {
         draw(p);
         return;
     }
@@ -268,11 +276,15 @@ void drawHorizontalLine(QPainter &p, const RibbonGeometry &g, const TextLineGeom
         return;
     const double top = double(g.border) + line.offset + line.adjust;
     const QRectF box(g.picture1.blockWidth, top, g.textWidth, line.lineHeight);
-    // Text that fits its box is not clipped, and a glyph may overhang it,
-    // never by a whole line height.
+    // Text that fits its box is not clipped, and a glyph may overhang the
+    // laid-out text, never by a whole line height.
     const double margin = std::max(line.lineHeight, 1);
-    drawInTiles(p, box.adjusted(-margin, -margin, margin, margin),
-                [&](QPainter &tp) { tp.drawText(box, flags, line.text); });
+    QRectF area = box.adjusted(-margin, -margin, margin, margin);
+    // A long ribbon's text box spans many tiles, its text only a few; large
+    // glyphs are filled as outlines, at a cost in every tile they are given to.
+    if (tiledCanvas(p))
+        area &= p.boundingRect(box, flags, line.text).adjusted(-margin, -margin, margin, margin);
+    drawInTiles(p, area, [&](QPainter &tp) { tp.drawText(box, flags, line.text); });
 }
 
 // Each character is turned a quarter turn counter-clockwise; they follow each

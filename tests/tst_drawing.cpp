@@ -502,11 +502,11 @@ void TestDrawing::drawingBeyondTheRasterReach_data()
 
     RibbonInput twenty = base;
     twenty.lengthCm = 2000;
-    twenty.line2.text.clear();
+    twenty.line2.position = 2;
     twenty.line1.text = QStringLiteral("Feliz aniversario");
     twenty.line1.letterHeightCm = 4;
     twenty.picture1.enabled = twenty.picture2.enabled = false;
-    QTest::newRow("20 m, text in the middle, limit mark at 37000") << twenty << cenefa << 1000;
+    QTest::newRow("20 m, text in the middle and at the end, limit mark at 37000") << twenty << cenefa << 1000;
 
     RibbonInput vertical = base;
     vertical.orientation = 1;
@@ -523,6 +523,17 @@ void TestDrawing::drawingBeyondTheRasterReach_data()
     seams.picture1 = {true, QStringLiteral("c.png"), translucentPicture(QSize(600, 100)), 3, 880, 0, 2, 0};
     seams.picture2.spaceCm = 100;
     QTest::newRow("picture and text across the seams") << seams << cenefa << 1000;
+
+    // Line 1 starts before x = 32000 and runs past it, line 2 ends past
+    // x = 64000: a seam in each.
+    RibbonInput text = base;
+    text.lengthCm = 2000;
+    text.line1.text = QStringLiteral("Anabel y Mar");
+    text.line1.position = 0;
+    text.line2.position = 2;
+    text.picture1 = {true, QStringLiteral("a.png"), QImage(), 0, 860, 0, 0, 0}; // only its block
+    text.picture2.spaceCm = 265;
+    QTest::newRow("text across the tile seams") << text << cenefa << 1000;
 
     // The strips overlap: they are filled with the picture as a texture.
     RibbonInput strips = base;
