@@ -22,6 +22,86 @@ namespace {
 // only samples what lands on the canvas.
 const qint64 MaxScaledPixels = qint64(1) << 24;
 
+// Qt's raster engine draws only within the first 32767 columns and rows of
+// an image (its spans hold 16-bit coordinates): past them nothing shows. A
+// larger image is drawn on tile by tile, each tile a view over the image's
+// own bits, small enough for the engine.
+const int RasterReach = 32767;
+// A multiple of 8: each tile's rows start on a whole byte of a one-bit row.
+const int TileSide = 32000;
+
+// What the drawing has set on a painter, for a tile's painter to draw alike.
+void takeState(QPainter &to, const QPainter &from)
+{
+    to.setRenderHints(to.renderHints(), false);
+    to.setRenderHints(from.renderHints(), true);
+    to.setFont(from.font());
+    to.setPen(from.pen());
+    to.setBrush(from.brush());
+    to.setBackground(from.background());
+    to.setBackgroundMode(from.backgroundMode());
+    to.setCompositionMode(from.compositionMode());
+    to.setOpacity(from.opacity());
+    to.setLayoutDirection(from.layoutDirection());
+}
+
+// Runs draw on the painter; or, when the painter's device is an image beyond
+// the engine's reach and the painter is neither transformed nor clipped,
+// once for each tile that `area` (ribbon pixels, holding all that draw may
+// paint) meets, on a painter over that tile translated to ribbon pixels.
+// Tiles do not overlap, so each pixel is drawn on once.
+QImage *tiledCanvas(QPainter &p)
+{
+    auto *canvas = dynamic_cast<QImage *>(p.device());
+    if (!canvas || (canvas->width() <= RasterReach && canvas->height() <= RasterReach)
+        || p.deviceTransform().type() != QTransform::TxNone || p.hasClipping())
+        return nullptr;
+    return canvas;
+}
+
+template <typename Draw>
+void drawInTiles(QPainter &p, const QRectF &area, const Draw &draw)
+{
+    QImage *canvas = tiledCanvas(p);
+    if (!canvas) {
+        draw(p);
+        return;
+    }
+    const int W = canvas->width(), H = canvas->height();
+    // An axis within reach is not cut.
+    const int tileW = W <= RasterReach ? W : TileSide;
+    const int tileH = H <= RasterReach ? H : TileSide;
+    const auto clamped = [](double v, int end) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, double(end)); };
+    const double left = clamped(std::floor(area.left()), W), right = clamped(std::ceil(area.right()), W);
+    const double top = clamped(std::floor(area.top()), H), bottom = clamped(std::ceil(area.bottom()), H);
+    if (left >= right || top >= bottom)
+        return;
+    const int depth = canvas->depth();
+    for (int y0 = int(top) / tileH * tileH; y0 < bottom; y0 += tileH) {
+        for (int x0 = int(left) / tileW * tileW; x0 < right; x0 += tileW) {
+            QImage tile(canvas->scanLine(y0) + qint64(x0) * depth / 8, std::min(tileW, W - x0),
+                        std::min(tileH, H - y0), canvas->bytesPerLine(), canvas->format());
+            if (canvas->colorCount() > 0)
+                tile.setColorTable(canvas->colorTable());
+            // Fonts take their pixel size from the device.
+            tile.setDotsPerMeterX(canvas->dotsPerMeterX());
+            tile.setDotsPerMeterY(canvas->dotsPerMeterY());
+            QPainter tp(&tile);
+            takeState(tp, p);
+            tp.translate(-x0, -y0);
+            draw(tp);
+            tp.end();
+        }
+    }
+}
+
+// The whole ribbon, for drawings that find their own visible part.
+QRectF everywhere()
+{
+    const double far = 1e18;
+    return QRectF(-far, -far, 2 * far, 2 * far);
+}
+
 // ORs nBits bits of src (from its first bit) into dst from bit dstBit on,
 // most significant bit first as in Format_Mono.
 void orBits(uchar *dst, qint64 dstBit, const uchar *src, qint64 nBits)
@@ -70,8 +150,11 @@ bool copyBorderStrips(QPainter &p, const QImage &tile, int S, int H)
 
     const qint64 width = canvas->width();
     const qint64 rowBytes = (width + 7) / 8;
+    // A canvas may hold fewer rows than the ribbon; the painter would cut
+    // the strips there.
+    const int rows = std::min(H, canvas->height());
     QByteArray row(int(rowBytes + 8), '\0');
-    for (int y = 0; y < tileHeight && y < H; ++y) {
+    for (int y = 0; y < tileHeight && y < rows; ++y) {
         row.fill('\0');
         uchar *out = reinterpret_cast<uchar *>(row.data());
         orBits(out, 0, bits.constScanLine(y), std::min<qint64>(T, width));
@@ -84,7 +167,7 @@ bool copyBorderStrips(QPainter &p, const QImage &tile, int S, int H)
         if (const int spare = int(rowBytes * 8 - width))
             out[rowBytes - 1] &= uchar(0xFF << spare);
         std::memcpy(canvas->scanLine(y), out, size_t(rowBytes));
-        if (bottom + y < H)
+        if (bottom + y < rows)
             std::memcpy(canvas->scanLine(bottom + y), out, size_t(rowBytes));
     }
     return true;
@@ -119,12 +202,6 @@ bool mergeReducedPicture(QPainter &p, const QImage &picture, const QSize &size, 
     if (!canvas || canvas->format() != QImage::Format_Mono || p.deviceTransform().type() != QTransform::TxNone
         || p.hasClipping() || p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0
         || at.x() != std::floor(at.x()) || at.y() != std::floor(at.y()))
-        return false;
-    // Qt's raster spans hold 16-bit coordinates: past them the painter draws
-    // nothing or elsewhere, and the merge must not do better.
-    const qint64 spanLimit = 32767;
-    if (at.x() + size.width() > spanLimit || at.y() + size.height() > spanLimit || at.x() < -spanLimit
-        || at.y() < -spanLimit)
         return false;
     const PictureCache::Reduced r = PictureCache::reduced(picture, size, canvas->colorTable());
     if (r.overIndex0.isNull())
@@ -174,10 +251,12 @@ void drawBorderStrips(QPainter &p, const QImage &border, int S, int ribbonWidth,
     // Tiles at x = 0, T, 2T, ...: one texture fill per strip covers them all,
     // however many there are.
     const double visibleHeight = std::min<double>(double(tileHeight), std::abs(double(H)) + 1.0);
-    for (const double top : {0.0, double(H) - S}) {
-        p.setBrushOrigin(QPointF(0, top));
-        p.fillRect(QRectF(0, top, ribbonWidth, visibleHeight), brush);
-    }
+    drawInTiles(p, everywhere(), [&](QPainter &tp) {
+        for (const double top : {0.0, double(H) - S}) {
+            tp.setBrushOrigin(QPointF(0, top));
+            tp.fillRect(QRectF(0, top, ribbonWidth, visibleHeight), brush);
+        }
+    });
 }
 
 int alignmentFor(int position)
@@ -196,7 +275,16 @@ void drawHorizontalLine(QPainter &p, const RibbonGeometry &g, const TextLineGeom
     if (flags < 0)
         return;
     const double top = double(g.border) + line.offset + line.adjust;
-    p.drawText(QRectF(g.picture1.blockWidth, top, g.textWidth, line.lineHeight), flags, line.text);
+    const QRectF box(g.picture1.blockWidth, top, g.textWidth, line.lineHeight);
+    // Text that fits its box is not clipped, and a glyph may overhang the
+    // laid-out text, never by a whole line height.
+    const double margin = std::max(line.lineHeight, 1);
+    QRectF area = box.adjusted(-margin, -margin, margin, margin);
+    // A long ribbon's text box spans many tiles, its text only a few; large
+    // glyphs are filled as outlines, at a cost in every tile they are given to.
+    if (tiledCanvas(p))
+        area &= p.boundingRect(box, flags, line.text).adjusted(-margin, -margin, margin, margin);
+    drawInTiles(p, area, [&](QPainter &tp) { tp.drawText(box, flags, line.text); });
 }
 
 // Each character is turned a quarter turn counter-clockwise; they follow each
@@ -242,19 +330,23 @@ void drawPicture(QPainter &p, const RibbonGeometry &g, int block, RenderKind kin
     if (!picturePosition(g, block, &at))
         return;
     const QRectF target(at, QSizeF(pic.width, pic.height));
+    const QRectF area = target.adjusted(-1, -1, 1, 1);
     if (kind == RenderKind::Printer) {
         // Paper takes the picture's own pixels: the device scales them
         // smoothly, at its own resolution.
-        p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(target, pic.image);
-        p.restore();
+        drawInTiles(p, area, [&](QPainter &tp) {
+            tp.save();
+            tp.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            tp.drawImage(target, pic.image);
+            tp.restore();
+        });
     } else if (qint64(pic.width) * pic.height <= MaxScaledPixels) {
         if (renderShortcuts() && mergeReducedPicture(p, pic.image, QSize(pic.width, pic.height), at))
             return;
-        p.drawImage(at, pic.image.scaled(pic.width, pic.height, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        const QImage scaled = pic.image.scaled(pic.width, pic.height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        drawInTiles(p, area, [&](QPainter &tp) { tp.drawImage(at, scaled); });
     } else {
-        p.drawImage(target, pic.image);
+        drawInTiles(p, area, [&](QPainter &tp) { tp.drawImage(target, pic.image); });
     }
 }
 
@@ -266,7 +358,10 @@ void drawLimitMark(QPainter &p, const RibbonGeometry &g, const PreviewDecoration
     const double x = saturateToInt(d.pixelRate * (double(d.maxDriver) * 10.0));
     p.setPen(QPen(QBrush(Qt::red), 4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     p.setBrush(QBrush(Qt::red));
-    p.drawLine(QLineF(x, g.height - 1.0, x - 1.0, 0));
+    const QLineF mark(x, g.height - 1.0, x - 1.0, 0);
+    // The pen's width and square caps reach a few pixels round the line.
+    drawInTiles(p, QRectF(mark.p2(), mark.p1()).normalized().adjusted(-4, -4, 4, 4),
+                [&](QPainter &tp) { tp.drawLine(mark); });
 }
 
 } // namespace
@@ -331,7 +426,7 @@ void drawRibbon(QPainter &p, const RibbonGeometry &g, RenderKind kind, const Pre
         drawBorderStrips(p, d.border, g.border, g.width, g.height);
 
     if (g.vertical) {
-        drawVerticalLine(p, g);
+        drawInTiles(p, everywhere(), [&](QPainter &tp) { drawVerticalLine(tp, g); });
     } else {
         drawHorizontalLine(p, g, g.line1);
         if (g.twoLines) {

@@ -44,7 +44,10 @@ struct PreviewDecoration
 };
 
 // Sets the painter up and draws the ribbon; the strips and the limit mark
-// only on a preview. The painter is left active.
+// only on a preview. The painter is left active. On an image wider or
+// higher than Qt's raster engine reaches (32767 pixels), an untransformed,
+// unclipped painter's drawing is done tile by tile over the image's bits, so
+// that all of it shows; any other painter is drawn on as it is.
 void drawRibbon(QPainter &painter, const RibbonGeometry &g, RenderKind kind,
                 const PreviewDecoration &decoration);
 

@@ -285,6 +285,10 @@ void TestRenderShortcuts::sameRendersWithAndWithoutShortcuts_data()
         QTest::newRow("banner" + at) << DesignChange(banner) << r.rate << r.rateH << 0 << 1000
                                      << Edit::ToggleBold1;
     }
+    // Qt's raster engine reaches 32767 columns: picture 2 (merged from its
+    // bits with the shortcuts on) and the limit mark at 33300 lie past them.
+    QTest::newRow("10 m, picture 2 and limit mark past 32767 px")
+        << DesignChange(tenMetres) << 3.7 << 3.7 << 0 << 900 << Edit::TypeLine1;
     QTest::newRow("automatic length, two renders a key")
         << DesignChange(automatic) << 7.56 << 7.56 << 0 << 1000 << Edit::TypeLine1;
     QTest::newRow("vertical, italic, capitals") << DesignChange([](Design &d) {
