@@ -21,6 +21,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     // The form's resize() drops the maximised state set just before it.
     setWindowState(windowState() | Qt::WindowMaximized);
+    ui->ShowRender->installEventFilter(this);
     ui->CTotal->setStyleSheet(QStringLiteral("QDoubleSpinBox  { color: red; }"));
 
     // The first family appended selects itself in each list, and that

@@ -1,12 +1,14 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "core/rendershortcuts.h"
+
+#include <QImage>
 #include <QMainWindow>
 #include <QString>
 
 #include <memory>
 
-class QImage;
 class QPainter;
 
 namespace Ui {
@@ -14,7 +16,6 @@ class MainWindow;
 }
 
 struct Design;
-struct RibbonInput;
 
 class MainWindow : public QMainWindow
 {
@@ -57,6 +58,19 @@ public:
 signals:
     // Emitted at the end of every render; lets tests count renders.
     void ribbonRendered();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The last preview's canvas scaled to fit ShowRender as it is now.
+    void showPreviewCanvas();
+
+    // The canvas ShowRender shows; a printer render replaces ribbonImage
+    // but not what the label shows.
+    QImage previewCanvas;
+    QSize shownBox; // the label's size when previewCanvas was fitted to it
+    CompositionMemo lastComposition;
 
 private slots:
     void on_Nuevo_clicked();

@@ -2,11 +2,13 @@
 #include "ui_mainwindow.h"
 
 #include "core/design.h"
-#include "core/pictureloading.h"
+#include "core/picturecache.h"
+#include "core/rendershortcuts.h"
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -30,11 +32,30 @@ void MainWindow::renderRibbon(QPainter *painter)
     if (g.automaticLength)
         ui->CTotal->setValue(g.totalCm);
 
-    // The old canvas goes first, so two never live at once.
+    PreviewDecoration decoration;
+    if (!painter) {
+        decoration = previewDecoration(QDir::currentPath(), input.borderCm, maxDriver, pixelRate);
+        // Inputs equal to the last preview's (the nested render through
+        // CTotal has just composed it) give the same canvas.
+        if (lastComposition.matches(input, decoration) && ribbonImage) {
+            if (ui->ShowRender->size() != shownBox)
+                showPreviewCanvas();
+            emit ribbonRendered();
+            return;
+        }
+    }
+
+    // The old canvas goes first, so two never live at once; with the
+    // shortcuts on, one of the same size becomes the new one.
+    QImage old = renderShortcuts() && ribbonImage ? std::move(*ribbonImage) : QImage();
+    if (!painter)
+        previewCanvas = QImage();
     ribbonImage.reset();
-    ribbonImage = std::make_unique<QImage>(makeRibbonCanvas(ribbonWidthPx, ribbonHeightPx, kind));
 
     if (painter) {
+        // The printer's render leaves the canvas of its size undrawn.
+        ribbonImage = std::make_unique<QImage>(makeRibbonCanvas(ribbonWidthPx, ribbonHeightPx, kind, std::move(old)));
+        lastComposition.forget();
         if (painter->isActive()) {
             drawRibbon(*painter, g, kind, PreviewDecoration());
             painter->end();
@@ -43,23 +64,32 @@ void MainWindow::renderRibbon(QPainter *painter)
         return;
     }
 
-    if (!ribbonImage->isNull()) {
-        PreviewDecoration decoration;
-        if (input.borderCm > 0)
-            decoration.border = loadPicture(QDir::currentPath() + QStringLiteral("/cenefa.png"));
-        decoration.maxDriver = maxDriver;
-        decoration.pixelRate = pixelRate;
-        QPainter canvasPainter(ribbonImage.get());
-        drawRibbon(canvasPainter, g, kind, decoration);
-        canvasPainter.end();
-    }
+    ribbonImage = std::make_unique<QImage>(composePreviewCanvas(g, decoration, std::move(old)));
+    lastComposition.remember(input, decoration);
 
+    previewCanvas = *ribbonImage;
+    showPreviewCanvas();
+    emit ribbonRendered();
+}
+
+void MainWindow::showPreviewCanvas()
+{
     // Scaling the one-bit canvas before it becomes a pixmap keeps a long
     // ribbon from being expanded to 32 bits per pixel in full.
     QPixmap shown;
     const QSize box = ui->ShowRender->size();
-    if (!ribbonImage->isNull() && !box.isEmpty())
-        shown = QPixmap::fromImage(ribbonImage->scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
+    shownBox = box;
+    if (!previewCanvas.isNull() && !box.isEmpty())
+        shown = QPixmap::fromImage(previewCanvas.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
     ui->ShowRender->setPixmap(shown);
-    emit ribbonRendered();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first preview is composed before the window takes its maximised
+    // size; whenever the label's size changes the last canvas is fitted to
+    // it again, without composing anything.
+    if (watched == ui->ShowRender && event->type() == QEvent::Resize && ribbonImage)
+        showPreviewCanvas();
+    return QMainWindow::eventFilter(watched, event);
 }

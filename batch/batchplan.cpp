@@ -2,6 +2,7 @@
 
 #include "batch/rowcells.h"
 #include "core/jsonfile.h"
+#include "core/picturecache.h"
 #include "core/pictureloading.h"
 #include "core/ribbonpainter.h"
 #include "core/safefile.h"

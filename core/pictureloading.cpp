@@ -1,6 +1,5 @@
 #include "core/pictureloading.h"
 
-#include "core/ribbonlayout.h"
 #include "core/safefile.h"
 
 #include <QBuffer>
@@ -26,13 +25,4 @@ QImage loadPicture(const QString &path)
     if (qint64(image.width()) * image.height() > MaxPicturePixels)
         return QImage();
     return image;
-}
-
-void loadRibbonPictures(RibbonInput &input)
-{
-    // Only pictures that take part are read.
-    if (input.picture1.enabled)
-        input.picture1.image = loadPicture(input.picture1.path);
-    if (input.picture2.enabled)
-        input.picture2.image = loadPicture(input.picture2.path);
 }

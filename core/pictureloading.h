@@ -4,11 +4,9 @@
 #include <QImage>
 #include <QString>
 
-struct RibbonInput;
-
-// Pictures are read afresh on every render. One whose stated size passes this
-// many pixels (8192 x 8192) is treated as unreadable, so that a stray huge or
-// forged file cannot make every keystroke allocate gigabytes.
+// A picture whose stated size passes this many pixels (8192 x 8192) is
+// treated as unreadable, so that a stray huge or forged file cannot make
+// every keystroke allocate gigabytes.
 const qint64 MaxPicturePixels = qint64(1) << 26;
 
 // The largest file read as a picture: 8192 x 8192 pixels at four bytes each,
@@ -20,8 +18,5 @@ const qint64 MaxPictureFileBytes = 4 * MaxPicturePixels + (qint64(64) << 20);
 // image when it cannot be read, is too large or is not a regular file (a
 // folder, FIFO, socket or device, never waited on).
 QImage loadPicture(const QString &path);
-
-// Reads the pictures of the blocks that take part in the ribbon.
-void loadRibbonPictures(RibbonInput &input);
 
 #endif // PICTURELOADING_H

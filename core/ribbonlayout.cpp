@@ -1,9 +1,11 @@
 #include "core/ribbonlayout.h"
 
+#include "core/fontcache.h"
+#include "core/picturecache.h"
 #include "core/pixels.h"
+#include "core/rendershortcuts.h"
 
 #include <QFontMetrics>
-#include <QTransform>
 
 #include <algorithm>
 
@@ -37,7 +39,7 @@ PictureGeometry layoutPicture(const PictureInput &in, double rateH, double rate)
     out.drawn = true;
     out.image = in.image;
     if (in.orientation == 1 && !out.image.isNull())
-        out.image = out.image.transformed(QTransform().rotate(-90), Qt::FastTransformation);
+        out.image = PictureCache::turned(out.image);
     out.height = cmToPixels(in.heightCm, rateH);
     // An unreadable picture, or one of height 0, has no width to scale to.
     if (out.image.height() > 0)
@@ -70,12 +72,22 @@ void searchPointSize(QFont &font, int target)
 {
     if (target <= 0)
         return;
+    const bool remember = renderShortcuts();
+    const QFont start = font;
+    if (remember) {
+        if (const int size = FontCache::settledPointSize(start, target)) {
+            font.setPointSize(size);
+            return;
+        }
+    }
     for (int k = 1;; ++k) {
-        const int previousHeight = QFontMetrics(font).height();
+        const int previousHeight = remember ? FontCache::lineHeight(font) : QFontMetrics(font).height();
         font.setPointSize(5 * k);
         if (previousHeight >= target || 5 * (k + 1) > 989)
             break;
     }
+    if (remember)
+        FontCache::rememberPointSize(start, target, font.pointSize());
 }
 
 RibbonGeometry layoutRibbon(const RibbonInput &in)
@@ -127,7 +139,13 @@ RibbonGeometry layoutRibbon(const RibbonInput &in)
         g.line2.position = in.line2.position;
     }
 
-    // Line heights and widths.
+    // Line heights and widths. The fonts settled on are held between
+    // renders, so the next render finds their engines built.
+    if (renderShortcuts()) {
+        g.line1.font = FontCache::held(g.line1.font);
+        if (g.twoLines)
+            g.line2.font = FontCache::held(g.line2.font);
+    }
     g.vertical = in.orientation != 0;
     const QFontMetrics fm1(g.line1.font);
     g.line1.lineHeight = fm1.height();

@@ -1,7 +1,8 @@
 #include "core/ribbonpainter.h"
 
-#include "core/pictureloading.h"
+#include "core/picturecache.h"
 #include "core/pixels.h"
+#include "core/rendershortcuts.h"
 
 #include <QBrush>
 #include <QFontMetrics>
@@ -20,6 +21,86 @@ namespace {
 // the canvas can show; such pictures are scaled by the painter instead, which
 // only samples what lands on the canvas.
 const qint64 MaxScaledPixels = qint64(1) << 24;
+
+// Qt's raster engine draws only within the first 32767 columns and rows of
+// an image (its spans hold 16-bit coordinates): past them nothing shows. A
+// larger image is drawn on tile by tile, each tile a view over the image's
+// own bits, small enough for the engine.
+const int RasterReach = 32767;
+// A multiple of 8: each tile's rows start on a whole byte of a one-bit row.
+const int TileSide = 32000;
+
+// What the drawing has set on a painter, for a tile's painter to draw alike.
+void takeState(QPainter &to, const QPainter &from)
+{
+    to.setRenderHints(to.renderHints(), false);
+    to.setRenderHints(from.renderHints(), true);
+    to.setFont(from.font());
+    to.setPen(from.pen());
+    to.setBrush(from.brush());
+    to.setBackground(from.background());
+    to.setBackgroundMode(from.backgroundMode());
+    to.setCompositionMode(from.compositionMode());
+    to.setOpacity(from.opacity());
+    to.setLayoutDirection(from.layoutDirection());
+}
+
+// Runs draw on the painter; or, when the painter's device is an image beyond
+// the engine's reach and the painter is neither transformed nor clipped,
+// once for each tile that `area` (ribbon pixels, holding all that draw may
+// paint) meets, on a painter over that tile translated to ribbon pixels.
+// Tiles do not overlap, so each pixel is drawn on once.
+QImage *tiledCanvas(QPainter &p)
+{
+    auto *canvas = dynamic_cast<QImage *>(p.device());
+    if (!canvas || (canvas->width() <= RasterReach && canvas->height() <= RasterReach)
+        || p.deviceTransform().type() != QTransform::TxNone || p.hasClipping())
+        return nullptr;
+    return canvas;
+}
+
+template <typename Draw>
+void drawInTiles(QPainter &p, const QRectF &area, const Draw &draw)
+{
+    QImage *canvas = tiledCanvas(p);
+    if (!canvas) {
+        draw(p);
+        return;
+    }
+    const int W = canvas->width(), H = canvas->height();
+    // An axis within reach is not cut.
+    const int tileW = W <= RasterReach ? W : TileSide;
+    const int tileH = H <= RasterReach ? H : TileSide;
+    const auto clamped = [](double v, int end) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, double(end)); };
+    const double left = clamped(std::floor(area.left()), W), right = clamped(std::ceil(area.right()), W);
+    const double top = clamped(std::floor(area.top()), H), bottom = clamped(std::ceil(area.bottom()), H);
+    if (left >= right || top >= bottom)
+        return;
+    const int depth = canvas->depth();
+    for (int y0 = int(top) / tileH * tileH; y0 < bottom; y0 += tileH) {
+        for (int x0 = int(left) / tileW * tileW; x0 < right; x0 += tileW) {
+            QImage tile(canvas->scanLine(y0) + qint64(x0) * depth / 8, std::min(tileW, W - x0),
+                        std::min(tileH, H - y0), canvas->bytesPerLine(), canvas->format());
+            if (canvas->colorCount() > 0)
+                tile.setColorTable(canvas->colorTable());
+            // Fonts take their pixel size from the device.
+            tile.setDotsPerMeterX(canvas->dotsPerMeterX());
+            tile.setDotsPerMeterY(canvas->dotsPerMeterY());
+            QPainter tp(&tile);
+            takeState(tp, p);
+            tp.translate(-x0, -y0);
+            draw(tp);
+            tp.end();
+        }
+    }
+}
+
+// The whole ribbon, for drawings that find their own visible part.
+QRectF everywhere()
+{
+    const double far = 1e18;
+    return QRectF(-far, -far, 2 * far, 2 * far);
+}
 
 // ORs nBits bits of src (from its first bit) into dst from bit dstBit on,
 // most significant bit first as in Format_Mono.
@@ -69,8 +150,11 @@ bool copyBorderStrips(QPainter &p, const QImage &tile, int S, int H)
 
     const qint64 width = canvas->width();
     const qint64 rowBytes = (width + 7) / 8;
+    // A canvas may hold fewer rows than the ribbon; the painter would cut
+    // the strips there.
+    const int rows = std::min(H, canvas->height());
     QByteArray row(int(rowBytes + 8), '\0');
-    for (int y = 0; y < tileHeight && y < H; ++y) {
+    for (int y = 0; y < tileHeight && y < rows; ++y) {
         row.fill('\0');
         uchar *out = reinterpret_cast<uchar *>(row.data());
         orBits(out, 0, bits.constScanLine(y), std::min<qint64>(T, width));
@@ -83,8 +167,63 @@ bool copyBorderStrips(QPainter &p, const QImage &tile, int S, int H)
         if (const int spare = int(rowBytes * 8 - width))
             out[rowBytes - 1] &= uchar(0xFF << spare);
         std::memcpy(canvas->scanLine(y), out, size_t(rowBytes));
-        if (bottom + y < H)
+        if (bottom + y < rows)
             std::memcpy(canvas->scanLine(bottom + y), out, size_t(rowBytes));
+    }
+    return true;
+}
+
+// The eight bits of a Format_Mono row from bit `start` on (which may lie
+// before or past the row's bits: those read as 0).
+uchar bitsFrom(const uchar *row, qint64 start, qint64 rowBits)
+{
+    if (start >= 0 && start + 8 <= rowBits) {
+        const uchar *b = row + (start >> 3);
+        const int shift = int(start & 7);
+        return shift ? uchar((b[0] << shift) | (b[1] >> (8 - shift))) : b[0];
+    }
+    uchar v = 0;
+    for (int i = 0; i < 8; ++i) {
+        const qint64 at = start + i;
+        if (at >= 0 && at < rowBits && (row[at >> 3] & (0x80 >> (at & 7))))
+            v |= uchar(0x80 >> i);
+    }
+    return v;
+}
+
+// A picture drawn on the two-colour canvas turns each pixel it covers into
+// what that pixel would become over index 0 or over index 1, whichever the
+// canvas holds there; with both answers prepared once, drawing it is a merge
+// of bits. Returns false where that does not hold (a transformed or clipped
+// painter, another device or composition).
+bool mergeReducedPicture(QPainter &p, const QImage &picture, const QSize &size, const QPointF &at)
+{
+    auto *canvas = dynamic_cast<QImage *>(p.device());
+    if (!canvas || canvas->format() != QImage::Format_Mono || p.deviceTransform().type() != QTransform::TxNone
+        || p.hasClipping() || p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0
+        || at.x() != std::floor(at.x()) || at.y() != std::floor(at.y()))
+        return false;
+    const PictureCache::Reduced r = PictureCache::reduced(picture, size, canvas->colorTable());
+    if (r.overIndex0.isNull())
+        return false;
+    const qint64 x = qint64(at.x()), y = qint64(at.y());
+    const qint64 W = canvas->width(), H = canvas->height();
+    const qint64 left = std::max<qint64>(x, 0), right = std::min<qint64>(x + size.width(), W);
+    const qint64 top = std::max<qint64>(y, 0), bottom = std::min<qint64>(y + size.height(), H);
+    if (left >= right || top >= bottom)
+        return true; // wholly off the canvas
+    for (qint64 row = top; row < bottom; ++row) {
+        uchar *d = canvas->scanLine(int(row));
+        const uchar *r0 = r.overIndex0.constScanLine(int(row - y));
+        const uchar *r1 = r.overIndex1.constScanLine(int(row - y));
+        for (qint64 byte = left >> 3; byte <= (right - 1) >> 3; ++byte) {
+            const qint64 first = std::max(byte * 8, left), last = std::min(byte * 8 + 8, right);
+            const uchar mask = uchar((0xFF >> (first - byte * 8)) & (0xFF << (byte * 8 + 8 - last)));
+            const uchar over0 = bitsFrom(r0, byte * 8 - x, size.width());
+            const uchar over1 = bitsFrom(r1, byte * 8 - x, size.width());
+            const uchar merged = uchar((d[byte] & over1) | (~d[byte] & over0));
+            d[byte] = uchar((d[byte] & ~mask) | (merged & mask));
+        }
     }
     return true;
 }
@@ -112,10 +251,12 @@ void drawBorderStrips(QPainter &p, const QImage &border, int S, int ribbonWidth,
     // Tiles at x = 0, T, 2T, ...: one texture fill per strip covers them all,
     // however many there are.
     const double visibleHeight = std::min<double>(double(tileHeight), std::abs(double(H)) + 1.0);
-    for (const double top : {0.0, double(H) - S}) {
-        p.setBrushOrigin(QPointF(0, top));
-        p.fillRect(QRectF(0, top, ribbonWidth, visibleHeight), brush);
-    }
+    drawInTiles(p, everywhere(), [&](QPainter &tp) {
+        for (const double top : {0.0, double(H) - S}) {
+            tp.setBrushOrigin(QPointF(0, top));
+            tp.fillRect(QRectF(0, top, ribbonWidth, visibleHeight), brush);
+        }
+    });
 }
 
 int alignmentFor(int position)
@@ -134,7 +275,16 @@ void drawHorizontalLine(QPainter &p, const RibbonGeometry &g, const TextLineGeom
     if (flags < 0)
         return;
     const double top = double(g.border) + line.offset + line.adjust;
-    p.drawText(QRectF(g.picture1.blockWidth, top, g.textWidth, line.lineHeight), flags, line.text);
+    const QRectF box(g.picture1.blockWidth, top, g.textWidth, line.lineHeight);
+    // Text that fits its box is not clipped, and a glyph may overhang the
+    // laid-out text, never by a whole line height.
+    const double margin = std::max(line.lineHeight, 1);
+    QRectF area = box.adjusted(-margin, -margin, margin, margin);
+    // A long ribbon's text box spans many tiles, its text only a few; large
+    // glyphs are filled as outlines, at a cost in every tile they are given to.
+    if (tiledCanvas(p))
+        area &= p.boundingRect(box, flags, line.text).adjusted(-margin, -margin, margin, margin);
+    drawInTiles(p, area, [&](QPainter &tp) { tp.drawText(box, flags, line.text); });
 }
 
 // Each character is turned a quarter turn counter-clockwise; they follow each
@@ -180,17 +330,23 @@ void drawPicture(QPainter &p, const RibbonGeometry &g, int block, RenderKind kin
     if (!picturePosition(g, block, &at))
         return;
     const QRectF target(at, QSizeF(pic.width, pic.height));
+    const QRectF area = target.adjusted(-1, -1, 1, 1);
     if (kind == RenderKind::Printer) {
         // Paper takes the picture's own pixels: the device scales them
         // smoothly, at its own resolution.
-        p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(target, pic.image);
-        p.restore();
+        drawInTiles(p, area, [&](QPainter &tp) {
+            tp.save();
+            tp.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            tp.drawImage(target, pic.image);
+            tp.restore();
+        });
     } else if (qint64(pic.width) * pic.height <= MaxScaledPixels) {
-        p.drawImage(at, pic.image.scaled(pic.width, pic.height, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        if (renderShortcuts() && mergeReducedPicture(p, pic.image, QSize(pic.width, pic.height), at))
+            return;
+        const QImage scaled = pic.image.scaled(pic.width, pic.height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        drawInTiles(p, area, [&](QPainter &tp) { tp.drawImage(at, scaled); });
     } else {
-        p.drawImage(target, pic.image);
+        drawInTiles(p, area, [&](QPainter &tp) { tp.drawImage(target, pic.image); });
     }
 }
 
@@ -202,7 +358,10 @@ void drawLimitMark(QPainter &p, const RibbonGeometry &g, const PreviewDecoration
     const double x = saturateToInt(d.pixelRate * (double(d.maxDriver) * 10.0));
     p.setPen(QPen(QBrush(Qt::red), 4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     p.setBrush(QBrush(Qt::red));
-    p.drawLine(QLineF(x, g.height - 1.0, x - 1.0, 0));
+    const QLineF mark(x, g.height - 1.0, x - 1.0, 0);
+    // The pen's width and square caps reach a few pixels round the line.
+    drawInTiles(p, QRectF(mark.p2(), mark.p1()).normalized().adjusted(-4, -4, 4, 4),
+                [&](QPainter &tp) { tp.drawLine(mark); });
 }
 
 } // namespace
@@ -212,11 +371,14 @@ bool canvasFits(int width, int height)
     return width > 0 && height > 0 && qint64(width) * height <= MaxCanvasPixels;
 }
 
-QImage makeRibbonCanvas(int width, int height, RenderKind kind)
+QImage makeRibbonCanvas(int width, int height, RenderKind kind, QImage &&previous)
 {
     if (!canvasFits(width, height))
         return QImage();
-    QImage canvas(width, height, QImage::Format_Mono);
+    const bool reuse = previous.size() == QSize(width, height) && previous.format() == QImage::Format_Mono
+        && previous.isDetached();
+    QImage canvas = reuse ? std::move(previous) : QImage(width, height, QImage::Format_Mono);
+    previous = QImage();
     if (canvas.isNull())
         return canvas;
     canvas.setColorTable({CanvasWhite, kind == RenderKind::Preview ? PreviewInk : PrinterInk});
@@ -264,7 +426,7 @@ void drawRibbon(QPainter &p, const RibbonGeometry &g, RenderKind kind, const Pre
         drawBorderStrips(p, d.border, g.border, g.width, g.height);
 
     if (g.vertical) {
-        drawVerticalLine(p, g);
+        drawInTiles(p, everywhere(), [&](QPainter &tp) { drawVerticalLine(tp, g); });
     } else {
         drawHorizontalLine(p, g, g.line1);
         if (g.twoLines) {
@@ -280,9 +442,9 @@ void drawRibbon(QPainter &p, const RibbonGeometry &g, RenderKind kind, const Pre
         drawLimitMark(p, g, d);
 }
 
-QImage composePreviewCanvas(const RibbonGeometry &g, const PreviewDecoration &decoration)
+QImage composePreviewCanvas(const RibbonGeometry &g, const PreviewDecoration &decoration, QImage &&previous)
 {
-    QImage canvas = makeRibbonCanvas(g.width, g.height, RenderKind::Preview);
+    QImage canvas = makeRibbonCanvas(g.width, g.height, RenderKind::Preview, std::move(previous));
     if (canvas.isNull())
         return canvas;
     QPainter painter(&canvas);
@@ -295,7 +457,7 @@ PreviewDecoration previewDecoration(const QString &folder, double borderCm, int 
 {
     PreviewDecoration decoration;
     if (borderCm > 0)
-        decoration.border = loadPicture(folder + QStringLiteral("/cenefa.png"));
+        decoration.border = PictureCache::picture(folder + QStringLiteral("/cenefa.png"));
     decoration.maxDriver = maxDriver;
     decoration.pixelRate = pixelRate;
     return decoration;

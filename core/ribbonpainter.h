@@ -23,8 +23,10 @@ const qint64 MaxCanvasPixels = qint64(1) << 30;
 bool canvasFits(int width, int height);
 
 // The two-colour canvas of a render, cleared to white; a null image when the
-// size is 0 or less or beyond MaxCanvasPixels.
-QImage makeRibbonCanvas(int width, int height, RenderKind kind);
+// size is 0 or less or beyond MaxCanvasPixels. A previous canvas of the same
+// size that nothing else shares is cleared and used again: the same image,
+// without the cost of fresh pages.
+QImage makeRibbonCanvas(int width, int height, RenderKind kind, QImage &&previous = QImage());
 
 // Width of one border tile for a strip of height S: (picture width x S) /
 // picture height; 0 when the picture cannot serve.
@@ -42,14 +44,18 @@ struct PreviewDecoration
 };
 
 // Sets the painter up and draws the ribbon; the strips and the limit mark
-// only on a preview. The painter is left active.
+// only on a preview. The painter is left active. On an image wider or
+// higher than Qt's raster engine reaches (32767 pixels), an untransformed,
+// unclipped painter's drawing is done tile by tile over the image's bits, so
+// that all of it shows; any other painter is drawn on as it is.
 void drawRibbon(QPainter &painter, const RibbonGeometry &g, RenderKind kind,
                 const PreviewDecoration &decoration);
 
 // The preview of a laid-out ribbon: its two-colour canvas with the strips,
 // text, pictures and limit mark drawn; a null image when the ribbon has no
-// canvas (see makeRibbonCanvas).
-QImage composePreviewCanvas(const RibbonGeometry &g, const PreviewDecoration &decoration);
+// canvas (see makeRibbonCanvas, which may take over `previous`).
+QImage composePreviewCanvas(const RibbonGeometry &g, const PreviewDecoration &decoration,
+                            QImage &&previous = QImage());
 
 // The preview's decoration in a working folder: its cenefa.png when the
 // ribbon has a border strip, and the driver's limit.

@@ -10,6 +10,7 @@
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
 #include "cups/privatecups.h"
+#include "pdftools.h"
 #include "storagetesthelpers.h"
 
 #include <QFontDatabase>
@@ -68,72 +69,10 @@ QString describe(const Run &run)
     return QStringLiteral("exit %1\nstdout: %2\nstderr: %3").arg(run.exitCode).arg(run.out, run.err);
 }
 
-bool tool(const QString &program, const QStringList &arguments, QByteArray *output, QString *why)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *why = QStringLiteral("%1 %2 failed: %3").arg(program, arguments.join(QLatin1Char(' ')),
-                                                    QString::fromLocal8Bit(process.readAllStandardError()));
-        return false;
-    }
-    *output = process.readAllStandardOutput();
-    return true;
-}
-
-// Page sizes in points, as shown (the page's rotation applied), pdfinfo's
-// per-page lines.
-QVector<QSizeF> pageSizes(const QString &pdf, QString *why)
-{
-    QByteArray out;
-    if (!tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                          QStringLiteral("9999"), pdf}, &out, why))
-        return {};
-    QVector<QSizeF> sizes;
-    const QString text = QString::fromUtf8(out);
-    QRegularExpressionMatchIterator it = QRegularExpression(
-        QStringLiteral("^Page\\s+(\\d+) size:\\s+([\\d.]+) x ([\\d.]+) pts"), QRegularExpression::MultilineOption)
-                                              .globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        QSizeF size(m.captured(2).toDouble(), m.captured(3).toDouble());
-        const QRegularExpressionMatch rot = QRegularExpression(QStringLiteral("^Page\\s+%1 rot:\\s+(\\d+)").arg(m.captured(1)),
-                                                               QRegularExpression::MultilineOption).match(text);
-        if (rot.hasMatch() && rot.captured(1).toInt() % 180 == 90)
-            size.transpose();
-        sizes << size;
-    }
-    return sizes;
-}
-
-QString pageText(const QString &pdf, int page, QString *why)
-{
-    QByteArray out;
-    tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                       QString::number(page), pdf, QStringLiteral("-")}, &out, why);
-    return QString::fromUtf8(out);
-}
-
-QString withoutSpaces(QString text)
-{
-    return text.remove(QRegularExpression(QStringLiteral("\\s")));
-}
-
 // The paper of a ribbon side in points: whole millimetres.
 double paperPoints(int pixels, double rate)
 {
     return int(pixels / rate) * 72.0 / 25.4;
-}
-
-QImage rasterise(const QString &pdf, const QString &prefix, double dpi, QString *why)
-{
-    QByteArray ignored;
-    if (!tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-aa"), QStringLiteral("no"),
-                                           QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-png"),
-                                           QStringLiteral("-singlefile"), pdf, prefix},
-              &ignored, why))
-        return QImage();
-    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
 bool isWhite(QRgb c)
@@ -431,7 +370,7 @@ void TestBatch::csvGivesOnePagePerRow()
 
     QString why;
     const QString pdf = folder->file(QStringLiteral("day.pdf"));
-    const QVector<QSizeF> sizes = pageSizes(pdf, &why);
+    const QVector<QSizeF> sizes = pdfPageSizes(pdf, &why);
     QVERIFY2(sizes.size() == 3, qPrintable(why));
     // Rows as lengths x heights in centimetres; an empty cell keeps the
     // project's 30 x 6.
@@ -446,7 +385,7 @@ void TestBatch::csvGivesOnePagePerRow()
         QVERIFY2(std::abs(s.width() - lengthPt) <= 0.5 && std::abs(s.height() - heightPt) <= 0.5,
                  qPrintable(QStringLiteral("page %1: %2 x %3 pt, %4 x %5 wanted").arg(i + 1).arg(s.width()).arg(s.height())
                                 .arg(lengthPt).arg(heightPt)));
-        QCOMPARE(withoutSpaces(pageText(pdf, i + 1, &why)), withoutSpaces(texts[i]));
+        QCOMPARE(withoutSpaces(pdfText(pdf, i + 1, &why)), withoutSpaces(texts[i]));
     }
 
     const Run dry = runBatch({QStringLiteral("--dry-run"), QStringLiteral("--csv"), QStringLiteral("orders/pedidos.csv"),
@@ -467,7 +406,7 @@ void TestBatch::pictureKeepsItsPixelsInThePdf()
     const QString pdf = folder->file(QStringLiteral("picture.pdf"));
     QByteArray list;
     QString why;
-    QVERIFY2(tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &list, &why), qPrintable(why));
+    QVERIFY2(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &list, &why), qPrintable(why));
     const QStringList lines = QString::fromUtf8(list).split(QLatin1Char('\n')).mid(2).filter(QStringLiteral(" image "));
     QCOMPARE(lines.size(), 1);
     const QStringList columns = lines.first().simplified().split(QLatin1Char(' '));
@@ -483,7 +422,7 @@ void TestBatch::pictureKeepsItsPixelsInThePdf()
     // Placed at F pixels wide, 1/3.7 mm each: 40 source pixels over that.
     const double ppi = 40.0 / (g.picture1.width / 3.7 / 25.4);
     QVERIFY2(std::abs(columns.value(12).toDouble() - ppi) <= 1.0, qPrintable(lines.first()));
-    const QImage page = rasterise(pdf, folder->file(QStringLiteral("picture-page")), 3.7 * 25.4, &why);
+    const QImage page = rasterisePdf(pdf, folder->file(QStringLiteral("picture-page")), 3.7 * 25.4, &why);
     QVERIFY2(!page.isNull(), qPrintable(why));
     const QImage ribbon = page.width() >= page.height() ? page : page.transformed(QTransform().rotate(90));
     const int y = int(at.y()) + g.picture1.height / 2;
@@ -692,7 +631,7 @@ void TestBatch::printsOneJobPerRow()
     QCOMPARE(cups.outputPdfs(QueueA).size(), 0);
     QString why, found;
     for (const QString &pdf : pdfs)
-        found += withoutSpaces(pageText(pdf, 1, &why)) + QLatin1Char('|');
+        found += withoutSpaces(pdfText(pdf, 1, &why)) + QLatin1Char('|');
     for (const QString &text : {QStringLiteral("PRIMERA"), QStringLiteral("SEGUNDA"), QStringLiteral("TERCERA")})
         QVERIFY2(found.contains(text + QStringLiteral("DETODOS|")), qPrintable(found));
 
@@ -751,17 +690,17 @@ void TestBatch::printsLikeTheWindow()
     const QString fromBatch = printedPdf(QueueA, &why);
     QVERIFY2(!fromBatch.isEmpty(), qPrintable(why));
 
-    const QVector<QSizeF> a = pageSizes(windowCopy, &why), b = pageSizes(fromBatch, &why);
+    const QVector<QSizeF> a = pdfPageSizes(windowCopy, &why), b = pdfPageSizes(fromBatch, &why);
     QVERIFY2(a.size() == 1 && b.size() == 1, qPrintable(why));
     QVERIFY2(std::abs(a[0].width() - b[0].width()) <= 0.5 && std::abs(a[0].height() - b[0].height()) <= 0.5,
              qPrintable(QStringLiteral("%1 x %2 pt from the window, %3 x %4 from the command")
                             .arg(a[0].width()).arg(a[0].height()).arg(b[0].width()).arg(b[0].height())));
-    const QString windowText = pageText(windowCopy, 1, &why);
+    const QString windowText = pdfText(windowCopy, 1, &why);
     QVERIFY(!withoutSpaces(windowText).isEmpty());
-    QCOMPARE(pageText(fromBatch, 1, &why), windowText);
+    QCOMPARE(pdfText(fromBatch, 1, &why), windowText);
 
-    const QImage inkA = rasterise(windowCopy, folder->file(QStringLiteral("ink-window")), 3.7 * 25.4, &why);
-    const QImage inkB = rasterise(fromBatch, folder->file(QStringLiteral("ink-batch")), 3.7 * 25.4, &why);
+    const QImage inkA = rasterisePdf(windowCopy, folder->file(QStringLiteral("ink-window")), 3.7 * 25.4, &why);
+    const QImage inkB = rasterisePdf(fromBatch, folder->file(QStringLiteral("ink-batch")), 3.7 * 25.4, &why);
     QVERIFY2(!inkA.isNull() && !inkB.isNull(), qPrintable(why));
     QCOMPARE(inkA.size(), inkB.size());
     const QRect boundsA = inkBounds(inkA), boundsB = inkBounds(inkB);

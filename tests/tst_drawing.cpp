@@ -44,6 +44,71 @@ QImage paintPreview(const RibbonGeometry &g, const PreviewDecoration &d)
     return canvas;
 }
 
+// The part `area` of the preview, painted on a canvas of that size by a
+// painter translated there.
+QImage paintPreviewPart(const RibbonGeometry &g, const PreviewDecoration &d, const QRect &area)
+{
+    QImage canvas = makeRibbonCanvas(area.width(), area.height(), RenderKind::Preview);
+    QPainter p(&canvas);
+    if (area.topLeft() != QPoint(0, 0))
+        p.translate(-area.topLeft());
+    drawRibbon(p, g, RenderKind::Preview, d);
+    p.end();
+    return canvas;
+}
+
+// The first pixel where `part` differs from the canvas's pixels from `at` on
+// (at.x() a multiple of 8, so that the rows' bytes line up), or (-1, -1).
+QPoint firstDifference(const QImage &canvas, const QImage &part, const QPoint &at)
+{
+    const int bytes = (part.width() + 7) / 8;
+    for (int y = 0; y < part.height(); ++y) {
+        const uchar *c = canvas.constScanLine(at.y() + y) + at.x() / 8;
+        const uchar *r = part.constScanLine(y);
+        for (int b = 0; b < bytes; ++b) {
+            const int bits = std::min(8, part.width() - 8 * b);
+            const uchar diff = uchar((c[b] ^ r[b]) & (0xFF << (8 - bits)));
+            if (diff)
+                for (int bit = 0; bit < 8; ++bit)
+                    if (diff & (0x80 >> bit))
+                        return QPoint(at.x() + 8 * b + bit, at.y() + y);
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+bool inkIn(const QImage &canvas, const QRect &area)
+{
+    const QRect r = area & canvas.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (inked(canvas, x, y))
+                return true;
+    return false;
+}
+
+// Dark and white squares of 7 pixels: ink in every column and row.
+QImage checkerPicture(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, (x / 7 + y / 7) % 2 ? qRgb(255, 255, 255) : qRgb(20, 10, 40));
+    return picture;
+}
+
+QImage translucentPicture(const QSize &size)
+{
+    QImage picture(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgba(x * 7 % 256, y * 8 % 256, (x * y) % 256, (x + y) * 5 % 256));
+    return picture;
+}
+
+// How far Qt's raster engine draws on an image, in columns and rows.
+const int RasterReach = 32767;
+
 // A border picture whose first tenth is dark, so each tile leaves an inked
 // run where it starts.
 QImage markedBorder(const QSize &size)
@@ -57,6 +122,8 @@ QImage markedBorder(const QSize &size)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(RibbonInput)
 
 class TestDrawing : public QObject
 {
@@ -80,6 +147,9 @@ private slots:
     void picturePlacement();
     void limitMark_data();
     void limitMark();
+    void drawingBeyondTheRasterReach_data();
+    void drawingBeyondTheRasterReach();
+    void printerRenderOnALongImage();
 
     void previewRender();
     void printerRenderDrawsOnlyTextAndPictures();
@@ -407,6 +477,181 @@ void TestDrawing::limitMark()
             QVERIFY(!columnInked(canvas, x + 6, 0, g.height));
         QVERIFY(!columnInked(canvas, x - 8, 0, g.height));
     }
+}
+
+void TestDrawing::drawingBeyondTheRasterReach_data()
+{
+    QTest::addColumn<RibbonInput>("input");
+    QTest::addColumn<QImage>("border");
+    QTest::addColumn<int>("maxDriver");
+
+    const QImage cenefa = markedBorder(QSize(300, 100));
+    RibbonInput base = baseInput();
+    base.lengthCm = 1000; // 37000 px
+    base.heightCm = 10;
+    base.borderCm = 1;
+    base.line1.text = QStringLiteral("Con todo nuestro cari\u00f1o");
+    base.line1.position = 1;
+    base.line2.text = QStringLiteral("Tus amigos");
+    base.line2.position = 1;
+    base.line2.italic = true;
+    base.picture1 = {true, QStringLiteral("a.png"), translucentPicture(QSize(240, 240)), 7, 12, 0, 1, 0};
+    base.picture2 = {true, QStringLiteral("b.png"), checkerPicture(QSize(180, 260)), 7, 12, 0, 1, 0};
+
+    QTest::newRow("10 m, two lines, pictures, limit mark at 33300") << base << cenefa << 900;
+
+    RibbonInput twenty = base;
+    twenty.lengthCm = 2000;
+    twenty.line2.position = 2;
+    twenty.line1.text = QStringLiteral("Feliz aniversario");
+    twenty.line1.letterHeightCm = 4;
+    twenty.picture1.enabled = twenty.picture2.enabled = false;
+    QTest::newRow("20 m, text in the middle and at the end, limit mark at 37000") << twenty << cenefa << 1000;
+
+    RibbonInput vertical = base;
+    vertical.orientation = 1;
+    vertical.line1.text = QStringLiteral("Feliz cumplea\u00f1os ").repeated(20);
+    vertical.line1.letterHeightCm = 3;
+    vertical.picture2.enabled = false;
+    QTest::newRow("10 m, vertical text") << vertical << cenefa << 1000;
+
+    // Picture 1 ends at 32560, across 32000; line 1 and its box run across
+    // 32767.
+    RibbonInput seams = base;
+    seams.line1.text = QStringLiteral("Ana");
+    seams.line2.text.clear();
+    seams.picture1 = {true, QStringLiteral("c.png"), translucentPicture(QSize(600, 100)), 3, 880, 0, 2, 0};
+    seams.picture2.spaceCm = 100;
+    QTest::newRow("picture and text across the seams") << seams << cenefa << 1000;
+
+    // Line 1 starts before x = 32000 and runs past it, line 2 ends past
+    // x = 64000: a seam in each.
+    RibbonInput text = base;
+    text.lengthCm = 2000;
+    text.line1.text = QStringLiteral("Anabel y Mar");
+    text.line1.position = 0;
+    text.line2.position = 2;
+    text.picture1 = {true, QStringLiteral("a.png"), QImage(), 0, 860, 0, 0, 0}; // only its block
+    text.picture2.spaceCm = 265;
+    QTest::newRow("text across the tile seams") << text << cenefa << 1000;
+
+    // The strips overlap: they are filled with the picture as a texture.
+    RibbonInput strips = base;
+    strips.borderCm = 2;
+    strips.heightCm = 4;
+    strips.line2.text.clear();
+    strips.picture1.enabled = strips.picture2.enabled = false;
+    QTest::newRow("strips as high as half the ribbon") << strips << translucentPicture(QSize(97, 31)) << 950;
+
+    RibbonInput tall = base;
+    tall.lengthCm = 20;
+    tall.heightCm = 1000;
+    tall.line1.letterHeightCm = 3;
+    tall.line1.adjustMm = 4500;
+    tall.line2.text.clear();
+    tall.picture1.enabled = false;
+    tall.picture2.spaceCm = 6;
+    tall.picture2.adjustMm = 9000;
+    QTest::newRow("9 m high") << tall << cenefa << 1000;
+}
+
+// Past the 32767 columns or rows Qt's raster engine reaches, the canvas gets
+// what a painter draws there; within them, what it always got.
+void TestDrawing::drawingBeyondTheRasterReach()
+{
+    QFETCH(RibbonInput, input);
+    QFETCH(QImage, border);
+    QFETCH(int, maxDriver);
+    const RibbonGeometry g = layoutRibbon(input);
+    PreviewDecoration d;
+    d.border = border;
+    d.maxDriver = maxDriver;
+    d.pixelRate = input.pixelRate;
+    const QImage canvas = composePreviewCanvas(g, d);
+    QVERIFY(!canvas.isNull());
+    QVERIFY(canvas.width() > RasterReach || canvas.height() > RasterReach);
+
+    // A canvas no larger than the reach is drawn on at once, as every
+    // canvas was.
+    const QRect within(0, 0, std::min(g.width, RasterReach), std::min(g.height, RasterReach));
+    QPoint at = firstDifference(canvas, paintPreviewPart(g, d, within), QPoint(0, 0));
+    QVERIFY2(at.x() < 0, qPrintable(QStringLiteral("differs at (%1, %2)").arg(at.x()).arg(at.y())));
+
+    // Parts on a grid of their own, seams elsewhere than the drawing's.
+    const int part = 20000;
+    for (int y0 = 0; y0 < g.height; y0 += part) {
+        for (int x0 = 0; x0 < g.width; x0 += part) {
+            const QRect area = QRect(x0, y0, part, part) & canvas.rect();
+            if (within.contains(area))
+                continue;
+            at = firstDifference(canvas, paintPreviewPart(g, d, area), area.topLeft());
+            QVERIFY2(at.x() < 0, qPrintable(QStringLiteral("part at (%1, %2) differs at (%3, %4)")
+                                                .arg(x0).arg(y0).arg(at.x()).arg(at.y())));
+        }
+    }
+
+    // Ink where the geometry puts what lies past the reach.
+    QVector<QPair<QString, QRect>> drawn;
+    if (g.width > maxDriver * 10.0 * d.pixelRate) {
+        const int x = int(d.pixelRate * (maxDriver * 10.0));
+        drawn.append({QStringLiteral("limit mark"), QRect(x - 1, 0, 2, g.height)});
+    }
+    QPointF corner;
+    if (g.picture2.drawn && picturePosition(g, 2, &corner))
+        drawn.append({QStringLiteral("picture 2"), QRect(corner.toPoint(), QSize(g.picture2.width, g.picture2.height))});
+    const int top = g.border + g.line1.offset + g.line1.adjust;
+    if (g.vertical)
+        drawn.append({QStringLiteral("vertical text"),
+                      QRect(g.picture1.blockWidth, g.border, g.width - g.picture1.blockWidth, g.height - 2 * g.border)});
+    else
+        drawn.append({QStringLiteral("line 1"), QRect(g.picture1.blockWidth, top, g.textWidth, g.line1.lineHeight)});
+    int past = 0;
+    for (const auto &element : drawn) {
+        for (const QRect &beyond : {QRect(RasterReach, 0, g.width, g.height), QRect(0, RasterReach, g.width, g.height)}) {
+            const QRect area = element.second & beyond & canvas.rect();
+            if (area.isEmpty())
+                continue;
+            ++past;
+            QVERIFY2(inkIn(canvas, area), qPrintable(element.first));
+        }
+    }
+    QVERIFY(past > 0);
+}
+
+// A printer render on an image, as the batch command makes its pictures,
+// also shows what lies past the reach.
+void TestDrawing::printerRenderOnALongImage()
+{
+    RibbonInput in = baseInput();
+    in.lengthCm = 1000;
+    in.heightCm = 6;
+    in.line1.text = QStringLiteral("Hasta el final");
+    in.line1.position = 2;
+    in.picture2 = {true, QStringLiteral("b.png"), checkerPicture(QSize(180, 260)), 4, 12, 0, 1, 0};
+    const RibbonGeometry g = layoutRibbon(in);
+    QImage paper(g.width, g.height, QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter p(&paper);
+    drawRibbon(p, g, RenderKind::Printer, PreviewDecoration());
+    p.end();
+
+    const auto dark = [&paper](const QRect &area) {
+        const QRect r = area & paper.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qGray(paper.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    QPointF corner;
+    QVERIFY(picturePosition(g, 2, &corner));
+    QVERIFY(corner.x() > RasterReach);
+    QVERIFY(dark(QRect(corner.toPoint(), QSize(g.picture2.width, g.picture2.height))));
+    // Line 1 ends at the text area's right edge, past the reach.
+    const int top = g.border + g.line1.offset + g.line1.adjust;
+    const int right = g.picture1.blockWidth + g.textWidth;
+    QVERIFY(right - g.line1.lineHeight > RasterReach);
+    QVERIFY(dark(QRect(right - 4 * g.line1.lineHeight, top, 4 * g.line1.lineHeight, g.line1.lineHeight)));
 }
 
 void TestDrawing::previewRender()

@@ -221,6 +221,12 @@ void TestEndToEnd::showsTheRibbonAndCloses(QProcess &program)
                                               "(screenshot %4)")
                                    .arg(tan).arg(tanBounds.width()).arg(tanBounds.height()).arg(shot)));
     QVERIFY(state.client.contains(tanBounds));
+    // The first preview is composed before the window is maximised; the
+    // label then grows to the window's width and the ribbon, wider than
+    // tall, must grow with it rather than stay at the label's first width.
+    QVERIFY2(tanBounds.width() * 10 >= state.client.width() * 9,
+             qPrintable(QStringLiteral("the preview spans %1 px of a window %2 px wide (screenshot tst_e2e-screen.png)")
+                            .arg(tanBounds.width()).arg(state.client.width())));
     // The window shows more than the ribbon: its controls are there too.
     QVERIFY(tan < state.client.width() * state.client.height() / 2);
 

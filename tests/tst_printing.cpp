@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "cups/privatecups.h"
+#include "pdftools.h"
 #include "core/languagefile.h"
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
@@ -33,20 +34,6 @@ const int JobTimeoutMs = 60000;
 
 const QRgb Blue = qRgb(0, 0, 255);
 const QRgb Green = qRgb(0, 160, 0);
-
-bool runTool(const QString &program, const QStringList &arguments, QByteArray *output, QString *why)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *why = QStringLiteral("%1 %2 failed: %3 %4")
-                   .arg(program, arguments.join(QLatin1Char(' ')), process.errorString(),
-                        QString::fromLocal8Bit(process.readAllStandardError()));
-        return false;
-    }
-    *output = process.readAllStandardOutput();
-    return true;
-}
 
 struct PdfInfo
 {
@@ -135,15 +122,6 @@ QImage solidBorder()
     return border;
 }
 
-QString fontFamily()
-{
-    const QStringList families = QFontDatabase().families();
-    for (const QString &wanted : {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")})
-        if (families.contains(wanted))
-            return wanted;
-    return families.value(0);
-}
-
 QRect inkBounds(const QImage &image)
 {
     QRect bounds;
@@ -157,11 +135,6 @@ QRect inkBounds(const QImage &image)
 QString rectText(const QRect &r)
 {
     return QStringLiteral("(%1, %2)-(%3, %4)").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom());
-}
-
-QString withoutSpaces(QString text)
-{
-    return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
 } // namespace
@@ -209,7 +182,7 @@ void TestPrinting::initTestCase()
     QVERIFY(solidBorder().save(folder->file(QStringLiteral("cenefa.png")), "PNG"));
     picturePath = folder->file(QStringLiteral("picture.png"));
     QVERIFY(twoColourPicture().save(picturePath, "PNG"));
-    family = fontFamily();
+    family = plainFontFamily();
     QVERIFY(!family.isEmpty());
 }
 

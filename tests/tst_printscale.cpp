@@ -11,6 +11,7 @@
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
 #include "cups/privatecups.h"
+#include "pdftools.h"
 #include "robustnesshelpers.h"
 #include "storagetesthelpers.h"
 #include "xvfbserver.h"
@@ -119,65 +120,11 @@ double distance(const MmBox &a, const MmBox &b)
                      std::abs(a.bottom - b.bottom)});
 }
 
-bool runTool(const QString &program, const QStringList &arguments, QByteArray *output, QString *why)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *why = QStringLiteral("%1 %2 failed: %3 %4")
-                   .arg(program, arguments.join(QLatin1Char(' ')), process.errorString(),
-                        QString::fromLocal8Bit(process.readAllStandardError()));
-        return false;
-    }
-    *output = process.readAllStandardOutput();
-    return true;
-}
-
 QImage solidPicture(const QSize &size, QRgb colour)
 {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(colour);
     return picture;
-}
-
-QString fontFamily()
-{
-    const QStringList families = QFontDatabase().families();
-    for (const QString &wanted : {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")})
-        if (families.contains(wanted))
-            return wanted;
-    return families.value(0);
-}
-
-// The page's own turn (/Rotate), which viewers and pdftoppm apply.
-bool pdfPageRotation(const QString &pdf, int *degrees, QString *why)
-{
-    QByteArray out;
-    if (!runTool(QStringLiteral("pdfinfo"), {pdf}, &out, why))
-        return false;
-    const QRegularExpressionMatch rotation = QRegularExpression(QStringLiteral("^Page rot:\\s+(\\d+)"),
-                                                                QRegularExpression::MultilineOption)
-                                                 .match(QString::fromUtf8(out));
-    *degrees = rotation.hasMatch() ? rotation.captured(1).toInt() : 0;
-    return true;
-}
-
-// The sizes pdfimages lists for the page's images.
-bool pdfImageSizes(const QString &pdf, QList<QSize> *sizes, QString *why)
-{
-    QByteArray out;
-    if (!runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &out, why))
-        return false;
-    // page num type width height color ...; two header lines first.
-    const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines.mid(2)) {
-        const QStringList cells = line.simplified().split(QLatin1Char(' '));
-        if (cells.size() < 5)
-            continue;
-        if (cells.at(2) == QLatin1String("image"))
-            sizes->append(QSize(cells.at(3).toInt(), cells.at(4).toInt()));
-    }
-    return true;
 }
 
 } // namespace
@@ -232,7 +179,7 @@ void TestPrintScale::initTestCase()
     picture2Path = folder->file(QStringLiteral("picture2.png"));
     QVERIFY(solidPicture(Picture1Size, Picture1Colour).save(picture1Path, "PNG"));
     QVERIFY(solidPicture(Picture2Size, Picture2Colour).save(picture2Path, "PNG"));
-    family = fontFamily();
+    family = plainFontFamily();
     QVERIFY(!family.isEmpty());
 }
 

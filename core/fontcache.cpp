@@ -1,0 +1,131 @@
+#include "core/fontcache.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPair>
+#include <QPointer>
+#include <QVector>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
+
+namespace {
+
+// A family's search measures about 200 sizes; a few dozen families fit.
+const int MaxHeights = 8192;
+const int MaxSettled = 1024;
+// Two lines per render, a few designs back and forth.
+const int MaxHeld = 16;
+
+// Everything a QFont request holds, as text: keeping QFont keys would keep
+// the engine of every size measured alive with them.
+QString fontKey(const QFont &f)
+{
+    const QChar bar = QLatin1Char('|');
+    return f.toString() + bar + f.styleName() + bar + f.families().join(QLatin1Char(',')) + bar
+        + QString::number(f.stretch()) + bar + QString::number(int(f.styleStrategy())) + bar
+        + QString::number(int(f.hintingPreference())) + bar + QString::number(int(f.capitalization())) + bar
+        + QString::number(int(f.letterSpacingType())) + bar + QString::number(f.letterSpacing()) + bar
+        + QString::number(f.wordSpacing()) + bar + QString::number(int(f.kerning()));
+}
+
+struct Tables
+{
+    QHash<QString, int> heights;
+    QHash<QPair<QString, int>, int> settled;
+    QVector<QFont> held; // most recent last
+    int dpi = 0;
+    int generation = 0;
+    QPointer<QCoreApplication> watched;
+};
+
+Tables &tables()
+{
+    static Tables t;
+    return t;
+}
+
+// Entries stay valid only for the font database and resolution they were
+// measured with.
+Tables &currentTables()
+{
+    Tables &t = tables();
+    if (QCoreApplication::instance() != t.watched) {
+        FontCache::clear();
+        t.watched = QCoreApplication::instance();
+        if (auto *app = qobject_cast<QGuiApplication *>(t.watched.data()))
+            QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, &FontCache::clear);
+    }
+    const int dpi = qt_defaultDpiY();
+    if (dpi != t.dpi) {
+        FontCache::clear();
+        t.dpi = dpi;
+    }
+    return t;
+}
+
+} // namespace
+
+namespace FontCache {
+
+int lineHeight(const QFont &font)
+{
+    Tables &t = currentTables();
+    const QString key = fontKey(font);
+    const auto found = t.heights.constFind(key);
+    if (found != t.heights.constEnd())
+        return *found;
+    const int height = QFontMetrics(font).height();
+    if (t.heights.size() >= MaxHeights)
+        t.heights.clear();
+    t.heights.insert(key, height);
+    return height;
+}
+
+int settledPointSize(const QFont &start, int target)
+{
+    return currentTables().settled.value(qMakePair(fontKey(start), target), 0);
+}
+
+void rememberPointSize(const QFont &start, int target, int pointSize)
+{
+    Tables &t = currentTables();
+    if (t.settled.size() >= MaxSettled)
+        t.settled.clear();
+    t.settled.insert(qMakePair(fontKey(start), target), pointSize);
+}
+
+QFont held(const QFont &font)
+{
+    Tables &t = currentTables();
+    for (int i = t.held.size() - 1; i >= 0; --i) {
+        if (t.held.at(i) == font) {
+            const QFont kept = t.held.at(i);
+            t.held.remove(i);
+            t.held.append(kept);
+            return kept;
+        }
+    }
+    if (t.held.size() >= MaxHeld)
+        t.held.removeFirst();
+    QFont kept = font;
+    QFontMetrics(kept).height(); // builds the engine the copies will share
+    t.held.append(kept);
+    return kept;
+}
+
+int generation()
+{
+    return currentTables().generation;
+}
+
+void clear()
+{
+    Tables &t = tables();
+    ++t.generation;
+    t.heights.clear();
+    t.settled.clear();
+    t.held.clear();
+}
+
+} // namespace FontCache

@@ -1,0 +1,33 @@
+#ifndef FONTCACHE_H
+#define FONTCACHE_H
+
+#include <QFont>
+
+// What the point-size search and the layout learn about a font, kept between
+// renders: a font's line height, the size the search settles on for a
+// target, and the fonts the last renders settled on (holding them keeps
+// their engines, which Qt drops for large sizes and would rebuild on every
+// render). Only what depends on the font itself is kept, never a text. Every
+// entry is forgotten when Qt's font database changes or the screen's
+// resolution does, and each table is bounded.
+namespace FontCache {
+
+// QFontMetrics(font).height().
+int lineHeight(const QFont &font);
+
+// The size the search settled on for this starting font and target, or 0.
+int settledPointSize(const QFont &start, int target);
+void rememberPointSize(const QFont &start, int target, int pointSize);
+
+// An equal font whose engine is kept alive for the next renders.
+QFont held(const QFont &font);
+
+void clear();
+
+// Counts the clears: what was composed with another generation's fonts may
+// differ.
+int generation();
+
+} // namespace FontCache
+
+#endif // FONTCACHE_H
