@@ -6,7 +6,7 @@
 #include "core/pictureloading.h"
 #include "core/safefile.h"
 
-#include "specialfiles.h"
+#include "oddfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -58,42 +58,42 @@ class TestSafeFile : public QObject
     Q_OBJECT
 
 private slots:
-    void specialsAreNotRead_data();
-    void specialsAreNotRead();
+    void oddFilesAreNotRead_data();
+    void oddFilesAreNotRead();
     void regularFilesAreReadWhole_data();
     void regularFilesAreReadWhole();
     void jsonReadsAsTextModeDid_data();
     void jsonReadsAsTextModeDid();
     void picturesDecodeFromContent_data();
     void picturesDecodeFromContent();
-    void savingOverSpecialsIsRefused_data();
-    void savingOverSpecialsIsRefused();
+    void savingOverOddFilesIsRefused_data();
+    void savingOverOddFilesIsRefused();
     void savingStillWritesRegularTargets_data();
     void savingStillWritesRegularTargets();
     void saveFileAloneWouldReplaceAFifo();
 };
 
-void TestSafeFile::specialsAreNotRead_data()
+void TestSafeFile::oddFilesAreNotRead_data()
 {
-    QTest::addColumn<Special>("kind");
+    QTest::addColumn<OddKind>("kind");
     QTest::addColumn<FileReadStatus>("status");
-    for (Special kind : AllSpecials) {
+    for (OddKind kind : AllOddKinds) {
         // A socket cannot even be opened; everything else opens at once and
         // is turned down when its descriptor is looked at.
-        const FileReadStatus status = kind == Special::Socket ? FileReadStatus::Missing : FileReadStatus::NotRegular;
-        QTest::newRow(specialName(kind)) << kind << status;
+        const FileReadStatus status = kind == OddKind::Socket ? FileReadStatus::Missing : FileReadStatus::NotRegular;
+        QTest::newRow(oddKindName(kind)) << kind << status;
     }
 }
 
-void TestSafeFile::specialsAreNotRead()
+void TestSafeFile::oddFilesAreNotRead()
 {
-    QFETCH(Special, kind);
+    QFETCH(OddKind, kind);
     QFETCH(FileReadStatus, status);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("x"));
-    SpecialFile special(path, kind);
-    QVERIFY(special.isValid());
+    OddFile odd(path, kind);
+    QVERIFY(odd.isValid());
 
     QByteArray bytes("left over");
     QCOMPARE(readRegularFile(path, MaxJsonFileBytes, &bytes), status);
@@ -102,7 +102,7 @@ void TestSafeFile::specialsAreNotRead()
     // The readers built on it take the thing for a missing file.
     QCOMPARE(readJsonObjectFile(path), QJsonObject());
     QVERIFY(loadPicture(path).isNull());
-    QVERIFY(special.untouched());
+    QVERIFY(odd.untouched());
 }
 
 void TestSafeFile::regularFilesAreReadWhole_data()
@@ -204,27 +204,27 @@ void TestSafeFile::picturesDecodeFromContent()
     QCOMPARE(loadPicture(path), expected);
 }
 
-void TestSafeFile::savingOverSpecialsIsRefused_data()
+void TestSafeFile::savingOverOddFilesIsRefused_data()
 {
-    QTest::addColumn<Special>("kind");
-    for (Special kind : WriterSpecials)
-        QTest::newRow(specialName(kind)) << kind;
+    QTest::addColumn<OddKind>("kind");
+    for (OddKind kind : WriterOddKinds)
+        QTest::newRow(oddKindName(kind)) << kind;
 }
 
-void TestSafeFile::savingOverSpecialsIsRefused()
+void TestSafeFile::savingOverOddFilesIsRefused()
 {
-    QFETCH(Special, kind);
+    QFETCH(OddKind, kind);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("app.cnf"));
-    SpecialFile special(path, kind);
-    QVERIFY(special.isValid());
+    OddFile odd(path, kind);
+    QVERIFY(odd.isValid());
     const QStringList before = entries(dir);
 
     QString error;
     QVERIFY(!writeJsonFile(path, QJsonObject {{QStringLiteral("MaxDriver"), 800}}, &error));
     QVERIFY(!error.isEmpty());
-    QVERIFY(special.untouched());
+    QVERIFY(odd.untouched());
     // No temporary file is left beside it.
     QCOMPARE(entries(dir), before);
 }
@@ -267,13 +267,13 @@ void TestSafeFile::saveFileAloneWouldReplaceAFifo()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("tubo"));
-    SpecialFile special(path, Special::Fifo);
-    QVERIFY(special.isValid());
+    OddFile odd(path, OddKind::Fifo);
+    QVERIFY(odd.isValid());
     QSaveFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write("{}"), qint64(2));
     QVERIFY(file.commit());
-    QVERIFY(!special.untouched());
+    QVERIFY(!odd.untouched());
     QVERIFY(QFileInfo(path).isFile());
 }
 

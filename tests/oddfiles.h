@@ -1,9 +1,9 @@
-#ifndef SPECIALFILES_H
-#define SPECIALFILES_H
+#ifndef ODDFILES_H
+#define ODDFILES_H
 
 // Paths that name something other than a regular file, for the tests of the
 // readers and writers that must never wait on one. Shared by tst_safefile
-// and tst_specialfiles.
+// and tst_oddfiles.
 
 #include <QFile>
 #include <QMetaType>
@@ -19,7 +19,7 @@
 
 #include <cstring>
 
-enum class Special {
+enum class OddKind {
     Fifo,           // nobody writes: an ordinary open for reading waits for ever
     FifoWithWriter, // held open for writing, never written: a read waits for ever
     Socket,         // a bound AF_UNIX socket
@@ -27,50 +27,50 @@ enum class Special {
     Folder,
     LinkToFifo,
 };
-Q_DECLARE_METATYPE(Special)
+Q_DECLARE_METATYPE(OddKind)
 
-inline const char *specialName(Special kind)
+inline const char *oddKindName(OddKind kind)
 {
     switch (kind) {
-    case Special::Fifo: return "FIFO";
-    case Special::FifoWithWriter: return "FIFO with a silent writer";
-    case Special::Socket: return "socket";
-    case Special::Device: return "link to /dev/zero";
-    case Special::Folder: return "folder";
-    case Special::LinkToFifo: return "link to a FIFO";
+    case OddKind::Fifo: return "FIFO";
+    case OddKind::FifoWithWriter: return "FIFO with a silent writer";
+    case OddKind::Socket: return "socket";
+    case OddKind::Device: return "link to /dev/zero";
+    case OddKind::Folder: return "folder";
+    case OddKind::LinkToFifo: return "link to a FIFO";
     }
     return "?";
 }
 
 // Every kind a reader meets.
-inline const Special AllSpecials[] = {Special::Fifo, Special::FifoWithWriter, Special::Socket,
-                                      Special::Device, Special::Folder, Special::LinkToFifo};
+inline const OddKind AllOddKinds[] = {OddKind::Fifo, OddKind::FifoWithWriter, OddKind::Socket,
+                                      OddKind::Device, OddKind::Folder, OddKind::LinkToFifo};
 
 // The kinds a writer is tried on. Devices are left out on purpose: should
 // the refusal ever break, a save run as root would replace /dev/zero itself.
-inline const Special WriterSpecials[] = {Special::Fifo, Special::FifoWithWriter, Special::Socket,
-                                         Special::Folder, Special::LinkToFifo};
+inline const OddKind WriterOddKinds[] = {OddKind::Fifo, OddKind::FifoWithWriter, OddKind::Socket,
+                                         OddKind::Folder, OddKind::LinkToFifo};
 
 // Makes the kind at the path and keeps what it needs open (the writer's
 // end, the socket) while it lives; removes it again at the end.
-class SpecialFile
+class OddFile
 {
 public:
-    SpecialFile(const QString &path, Special kind)
+    OddFile(const QString &path, OddKind kind)
         : path(path)
         , kind(kind)
     {
         const QByteArray native = QFile::encodeName(path);
         switch (kind) {
-        case Special::Fifo:
+        case OddKind::Fifo:
             made = ::mkfifo(native.constData(), 0644) == 0;
             break;
-        case Special::FifoWithWriter:
+        case OddKind::FifoWithWriter:
             // O_RDWR opens a FIFO at once on Linux and counts as a writer.
             made = ::mkfifo(native.constData(), 0644) == 0
                     && (fd = ::open(native.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) >= 0;
             break;
-        case Special::Socket: {
+        case OddKind::Socket: {
             sockaddr_un address {};
             address.sun_family = AF_UNIX;
             if (size_t(native.size()) >= sizeof address.sun_path)
@@ -81,13 +81,13 @@ public:
                     && ::listen(fd, 1) == 0;
             break;
         }
-        case Special::Device:
+        case OddKind::Device:
             made = ::symlink("/dev/zero", native.constData()) == 0;
             break;
-        case Special::Folder:
+        case OddKind::Folder:
             made = ::mkdir(native.constData(), 0755) == 0;
             break;
-        case Special::LinkToFifo:
+        case OddKind::LinkToFifo:
             target = QFile::encodeName(path + QStringLiteral(".fifo"));
             made = ::mkfifo(target.constData(), 0644) == 0 && ::symlink(target.constData(), native.constData()) == 0;
             break;
@@ -95,12 +95,12 @@ public:
         made = made && ::lstat(native.constData(), &before) == 0;
     }
 
-    ~SpecialFile()
+    ~OddFile()
     {
         if (fd >= 0)
             ::close(fd);
         const QByteArray native = QFile::encodeName(path);
-        if (kind == Special::Folder)
+        if (kind == OddKind::Folder)
             ::rmdir(native.constData());
         else
             ::unlink(native.constData());
@@ -108,8 +108,8 @@ public:
             ::unlink(target.constData());
     }
 
-    SpecialFile(const SpecialFile &) = delete;
-    SpecialFile &operator=(const SpecialFile &) = delete;
+    OddFile(const OddFile &) = delete;
+    OddFile &operator=(const OddFile &) = delete;
 
     bool isValid() const { return made; }
 
@@ -123,17 +123,17 @@ public:
         if (::lstat(native.constData(), &now) != 0 || now.st_ino != before.st_ino || now.st_mode != before.st_mode)
             return false;
         switch (kind) {
-        case Special::Fifo:
-        case Special::LinkToFifo:
-            return pendingBytes(kind == Special::Fifo ? native : target) == 0;
-        case Special::FifoWithWriter: {
+        case OddKind::Fifo:
+        case OddKind::LinkToFifo:
+            return pendingBytes(kind == OddKind::Fifo ? native : target) == 0;
+        case OddKind::FifoWithWriter: {
             int pending = -1;
             return ::ioctl(fd, FIONREAD, &pending) == 0 && pending == 0;
         }
-        case Special::Folder:
+        case OddKind::Folder:
             return isEmptyFolder(native);
-        case Special::Socket:
-        case Special::Device:
+        case OddKind::Socket:
+        case OddKind::Device:
             return true;
         }
         return false;
@@ -167,11 +167,11 @@ private:
     }
 
     QString path;
-    Special kind;
+    OddKind kind;
     QByteArray target;
     int fd = -1;
     bool made = false;
     struct stat before {};
 };
 
-#endif // SPECIALFILES_H
+#endif // ODDFILES_H

@@ -10,7 +10,7 @@
 #include "core/design.h"
 
 #include "robustnesshelpers.h"
-#include "specialfiles.h"
+#include "oddfiles.h"
 
 #include <QAbstractButton>
 #include <QCryptographicHash>
@@ -103,7 +103,8 @@ QString difference(const QVariantMap &actual, const QVariantMap &expected)
     return actual.keys() == expected.keys() ? QString() : QStringLiteral("different members");
 }
 
-// After the special file: an edit still lays out, composes and shows.
+// After a name that is not a regular file: an edit still lays out,
+// composes and shows.
 QString stillWorks(MainWindow &w)
 {
     QSignalSpy renders(&w, &MainWindow::ribbonRendered);
@@ -126,7 +127,7 @@ public:
     int dialogs() const { return fileDialogs; }
     int overwriteQuestions() const { return questions; }
     QStringList messages() const { return shown; }
-    const SpecialFile *swapped() const { return swappedIn.get(); }
+    const OddFile *swapped() const { return swappedIn.get(); }
 
 private:
     void answer(QWidget *modal, const QString &name, bool swap)
@@ -136,7 +137,7 @@ private:
             if (swap) {
                 QObject::connect(dialog, &QFileDialog::fileSelected, [this](const QString &file) {
                     QFile::remove(file);
-                    swappedIn = std::make_unique<SpecialFile>(file, Special::Fifo);
+                    swappedIn = std::make_unique<OddFile>(file, OddKind::Fifo);
                 });
             }
             // The dialog asks before it replaces an existing file; the
@@ -161,7 +162,7 @@ private:
     }
 
     ModalDriver<QWidget> driver;
-    std::unique_ptr<SpecialFile> swappedIn;
+    std::unique_ptr<OddFile> swappedIn;
     int fileDialogs = 0;
     int questions = 0;
     QStringList shown;
@@ -169,49 +170,49 @@ private:
 
 } // namespace
 
-class TestSpecialFiles : public QObject
+class TestOddFiles : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void startUpTakesSpecialsForMissingFiles_data();
-    void startUpTakesSpecialsForMissingFiles();
-    void openingASpecialProject_data();
-    void openingASpecialProject();
-    void choosingASpecialPicture_data();
-    void choosingASpecialPicture();
-    void newWithASpecialDefaultProject_data();
-    void newWithASpecialDefaultProject();
-    void switchingToASpecialLanguageFile_data();
-    void switchingToASpecialLanguageFile();
-    void savingOverASpecialIsRefused_data();
-    void savingOverASpecialIsRefused();
-    void savingSettingsOverASpecialIsSilent_data();
-    void savingSettingsOverASpecialIsSilent();
+    void startUpTakesOddFilesForMissingFiles_data();
+    void startUpTakesOddFilesForMissingFiles();
+    void openingAnOddProject_data();
+    void openingAnOddProject();
+    void choosingAnOddPicture_data();
+    void choosingAnOddPicture();
+    void newWithAnOddDefaultProject_data();
+    void newWithAnOddDefaultProject();
+    void switchingToAnOddLanguageFile_data();
+    void switchingToAnOddLanguageFile();
+    void savingOverAnOddIsRefused_data();
+    void savingOverAnOddIsRefused();
+    void savingSettingsOverAnOddIsSilent_data();
+    void savingSettingsOverAnOddIsSilent();
 };
 
-void TestSpecialFiles::initTestCase()
+void TestOddFiles::initTestCase()
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
-void TestSpecialFiles::startUpTakesSpecialsForMissingFiles_data()
+void TestOddFiles::startUpTakesOddFilesForMissingFiles_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<Special>("kind");
+    QTest::addColumn<OddKind>("kind");
     const char *const files[] = {"Tesvalun.cnf", "app.cnf", "so.cnf", "lng.cnf", "es.lng", "en.lng",
                                  "cenefa.png", "imagenes/foto.png"};
     for (const char *file : files) {
-        for (Special kind : AllSpecials)
-            QTest::addRow("%s, %s", file, specialName(kind)) << QString::fromLatin1(file) << kind;
+        for (OddKind kind : AllOddKinds)
+            QTest::addRow("%s, %s", file, oddKindName(kind)) << QString::fromLatin1(file) << kind;
     }
 }
 
-void TestSpecialFiles::startUpTakesSpecialsForMissingFiles()
+void TestOddFiles::startUpTakesOddFilesForMissingFiles()
 {
     QFETCH(QString, name);
-    QFETCH(Special, kind);
+    QFETCH(OddKind, kind);
     WorkFolder folder;
     QVERIFY(prepareFolder(folder));
 
@@ -223,31 +224,31 @@ void TestSpecialFiles::startUpTakesSpecialsForMissingFiles()
         missing = stateOf(reference);
     }
 
-    SpecialFile special(folder.file(name), kind);
-    QVERIFY(special.isValid());
+    OddFile odd(folder.file(name), kind);
+    QVERIFY(odd.isValid());
     MainWindow w;
     const QString different = difference(stateOf(w), missing);
     QVERIFY2(different.isEmpty(), qPrintable(different));
     const QString fault = stillWorks(w);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    QVERIFY(special.untouched());
+    QVERIFY(odd.untouched());
 }
 
-void TestSpecialFiles::openingASpecialProject_data()
+void TestOddFiles::openingAnOddProject_data()
 {
-    QTest::addColumn<Special>("kind");
+    QTest::addColumn<OddKind>("kind");
     QTest::addColumn<bool>("swap");
     // A folder cannot be chosen: the dialog opens it instead.
-    for (Special kind : AllSpecials) {
-        if (kind != Special::Folder)
-            QTest::newRow(specialName(kind)) << kind << false;
+    for (OddKind kind : AllOddKinds) {
+        if (kind != OddKind::Folder)
+            QTest::newRow(oddKindName(kind)) << kind << false;
     }
-    QTest::newRow("file swapped for a FIFO after the dialog's check") << Special::Fifo << true;
+    QTest::newRow("file swapped for a FIFO after the dialog's check") << OddKind::Fifo << true;
 }
 
-void TestSpecialFiles::openingASpecialProject()
+void TestOddFiles::openingAnOddProject()
 {
-    QFETCH(Special, kind);
+    QFETCH(OddKind, kind);
     QFETCH(bool, swap);
     WorkFolder folder;
     QVERIFY(prepareFolder(folder));
@@ -261,12 +262,12 @@ void TestSpecialFiles::openingASpecialProject()
     w.loadProject(folder.file(QStringLiteral("Tesvalun.cnf")));
     QVERIFY(designToBytes(w.formDesign()) != missingDesign);
 
-    std::unique_ptr<SpecialFile> special;
+    std::unique_ptr<OddFile> odd;
     if (swap)
         QVERIFY(QFile::copy(fixturePath(QStringLiteral("projects/full.prj")), chosen));
     else
-        special = std::make_unique<SpecialFile>(chosen, kind);
-    QVERIFY(!special || special->isValid());
+        odd = std::make_unique<OddFile>(chosen, kind);
+    QVERIFY(!odd || odd->isValid());
 
     ChooseFile choose(QStringLiteral("elegido.prj"), swap);
     w.ui->Abrir->click();
@@ -275,7 +276,7 @@ void TestSpecialFiles::openingASpecialProject()
         QVERIFY(choose.swapped() && choose.swapped()->isValid());
         QVERIFY(choose.swapped()->untouched());
     } else {
-        QVERIFY(special->untouched());
+        QVERIFY(odd->untouched());
     }
     QCOMPARE(w.ui->Filename->text(), w.filenameCaption + QLatin1Char(' ') + chosen);
     QCOMPARE(designToBytes(w.formDesign()), missingDesign);
@@ -284,14 +285,14 @@ void TestSpecialFiles::openingASpecialProject()
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
-void TestSpecialFiles::choosingASpecialPicture_data()
+void TestOddFiles::choosingAnOddPicture_data()
 {
-    openingASpecialProject_data();
+    openingAnOddProject_data();
 }
 
-void TestSpecialFiles::choosingASpecialPicture()
+void TestOddFiles::choosingAnOddPicture()
 {
-    QFETCH(Special, kind);
+    QFETCH(OddKind, kind);
     QFETCH(bool, swap);
     WorkFolder folder;
     QVERIFY(prepareFolder(folder));
@@ -307,12 +308,12 @@ void TestSpecialFiles::choosingASpecialPicture()
     w.renderRibbon(nullptr);
     QVERIFY(canvasDigest(w) != missingCanvas);
 
-    std::unique_ptr<SpecialFile> special;
+    std::unique_ptr<OddFile> odd;
     if (swap)
         QVERIFY(QFile::copy(folder.file(QStringLiteral("imagenes/foto.png")), chosen));
     else
-        special = std::make_unique<SpecialFile>(chosen, kind);
-    QVERIFY(!special || special->isValid());
+        odd = std::make_unique<OddFile>(chosen, kind);
+    QVERIFY(!odd || odd->isValid());
 
     ChooseFile choose(QStringLiteral("elegida.png"), swap);
     QSignalSpy renders(&w, &MainWindow::ribbonRendered);
@@ -324,21 +325,21 @@ void TestSpecialFiles::choosingASpecialPicture()
     if (swap)
         QVERIFY(choose.swapped() && choose.swapped()->untouched());
     else
-        QVERIFY(special->untouched());
+        QVERIFY(odd->untouched());
     const QString fault = stillWorks(w);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
-void TestSpecialFiles::newWithASpecialDefaultProject_data()
+void TestOddFiles::newWithAnOddDefaultProject_data()
 {
-    QTest::addColumn<Special>("kind");
-    for (Special kind : AllSpecials)
-        QTest::newRow(specialName(kind)) << kind;
+    QTest::addColumn<OddKind>("kind");
+    for (OddKind kind : AllOddKinds)
+        QTest::newRow(oddKindName(kind)) << kind;
 }
 
-void TestSpecialFiles::newWithASpecialDefaultProject()
+void TestOddFiles::newWithAnOddDefaultProject()
 {
-    QFETCH(Special, kind);
+    QFETCH(OddKind, kind);
     WorkFolder folder;
     QVERIFY(prepareFolder(folder));
     MainWindow w;
@@ -354,24 +355,24 @@ void TestSpecialFiles::newWithASpecialDefaultProject()
     QCOMPARE(designToBytes(w.formDesign()), defaultDesign);
 
     QVERIFY(QFile::remove(path));
-    SpecialFile special(path, kind);
-    QVERIFY(special.isValid());
+    OddFile odd(path, kind);
+    QVERIFY(odd.isValid());
     w.ui->Nuevo->click();
     const QString different = difference(stateOf(w), missing);
     QVERIFY2(different.isEmpty(), qPrintable(different));
-    QVERIFY(special.untouched());
+    QVERIFY(odd.untouched());
     const QString fault = stillWorks(w);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
-void TestSpecialFiles::switchingToASpecialLanguageFile_data()
+void TestOddFiles::switchingToAnOddLanguageFile_data()
 {
-    newWithASpecialDefaultProject_data();
+    newWithAnOddDefaultProject_data();
 }
 
-void TestSpecialFiles::switchingToASpecialLanguageFile()
+void TestOddFiles::switchingToAnOddLanguageFile()
 {
-    QFETCH(Special, kind);
+    QFETCH(OddKind, kind);
     WorkFolder folder;
     QVERIFY(prepareFolder(folder));
     QVERIFY(QFile::remove(folder.file(QStringLiteral("lng.cnf"))));
@@ -386,36 +387,36 @@ void TestSpecialFiles::switchingToASpecialLanguageFile()
     w.ui->Languages->setCurrentIndex(0);
     QVERIFY(!w.ui->Nuevo->text().isEmpty());
 
-    SpecialFile special(path, kind);
-    QVERIFY(special.isValid());
+    OddFile odd(path, kind);
+    QVERIFY(odd.isValid());
     w.ui->Languages->setCurrentIndex(1);
     const QString different = difference(stateOf(w), missing);
     QVERIFY2(different.isEmpty(), qPrintable(different));
-    QVERIFY(special.untouched());
+    QVERIFY(odd.untouched());
     const QString fault = stillWorks(w);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
-void TestSpecialFiles::savingOverASpecialIsRefused_data()
+void TestOddFiles::savingOverAnOddIsRefused_data()
 {
-    QTest::addColumn<Special>("kind");
-    for (Special kind : WriterSpecials) {
-        if (kind != Special::Folder)
-            QTest::newRow(specialName(kind)) << kind;
+    QTest::addColumn<OddKind>("kind");
+    for (OddKind kind : WriterOddKinds) {
+        if (kind != OddKind::Folder)
+            QTest::newRow(oddKindName(kind)) << kind;
     }
 }
 
-void TestSpecialFiles::savingOverASpecialIsRefused()
+void TestOddFiles::savingOverAnOddIsRefused()
 {
-    QFETCH(Special, kind);
+    QFETCH(OddKind, kind);
     WorkFolder folder;
     QVERIFY(prepareFolder(folder));
     QVERIFY(QFile::remove(folder.file(QStringLiteral("app.cnf"))));
     QVERIFY(QFile::remove(folder.file(QStringLiteral("lng.cnf"))));
     MainWindow w;
     const QString target = folder.file(QStringLiteral("proyectos/p.prj"));
-    SpecialFile special(target, kind);
-    QVERIFY(special.isValid());
+    OddFile odd(target, kind);
+    QVERIFY(odd.isValid());
     const QStringList before = QDir(w.prjPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                          | QDir::NoDotAndDotDot);
     const QVariantMap state = stateOf(w);
@@ -429,7 +430,7 @@ void TestSpecialFiles::savingOverASpecialIsRefused()
     const QString prefix = QStringLiteral("Guardar|No se ha podido guardar el proyecto en %1.\n")
                                    .arg(QDir::toNativeSeparators(target));
     QVERIFY2(choose.messages().first().startsWith(prefix), qPrintable(choose.messages().first()));
-    QVERIFY(special.untouched());
+    QVERIFY(odd.untouched());
     QCOMPARE(QDir(w.prjPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              before);
     const QString different = difference(stateOf(w), state);
@@ -438,23 +439,23 @@ void TestSpecialFiles::savingOverASpecialIsRefused()
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
-void TestSpecialFiles::savingSettingsOverASpecialIsSilent_data()
+void TestOddFiles::savingSettingsOverAnOddIsSilent_data()
 {
-    QTest::addColumn<Special>("kind");
-    for (Special kind : WriterSpecials)
-        QTest::newRow(specialName(kind)) << kind;
+    QTest::addColumn<OddKind>("kind");
+    for (OddKind kind : WriterOddKinds)
+        QTest::newRow(oddKindName(kind)) << kind;
 }
 
 // The settings stay in force for the run and nothing is said, as when
 // app.cnf cannot be written for any other reason.
-void TestSpecialFiles::savingSettingsOverASpecialIsSilent()
+void TestOddFiles::savingSettingsOverAnOddIsSilent()
 {
-    QFETCH(Special, kind);
+    QFETCH(OddKind, kind);
     WorkFolder folder;
     QVERIFY(prepareFolder(folder));
     QVERIFY(QFile::remove(folder.file(QStringLiteral("app.cnf"))));
-    SpecialFile special(folder.file(QStringLiteral("app.cnf")), kind);
-    QVERIFY(special.isValid());
+    OddFile odd(folder.file(QStringLiteral("app.cnf")), kind);
+    QVERIFY(odd.isValid());
     MainWindow w;
     const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                              | QDir::NoDotAndDotDot);
@@ -464,12 +465,12 @@ void TestSpecialFiles::savingSettingsOverASpecialIsSilent()
     QCoreApplication::processEvents();
     QCOMPARE(anyDialog.count(), 0);
     QCOMPARE(w.maxDriver, 321);
-    QVERIFY(special.untouched());
+    QVERIFY(odd.untouched());
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              before);
     const QString fault = stillWorks(w);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
-QTEST_MAIN(TestSpecialFiles)
-#include "tst_specialfiles.moc"
+QTEST_MAIN(TestOddFiles)
+#include "tst_oddfiles.moc"
