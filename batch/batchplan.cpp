@@ -81,7 +81,8 @@ bool readProject(const QString &path, const QString &folder, RibbonSource *sourc
         *problem = {path, 0, QString(), fileReadProblem(status)};
         return false;
     }
-    const QJsonObject object = parseJsonObject(bytes);
+    // Read as the window reads it, carriage returns and all.
+    const QJsonObject object = parseJsonFileBytes(bytes);
     if (object.isEmpty()) {
         *problem = {path, 0, QString(), QStringLiteral("is not a project (no JSON object with members)")};
         return false;

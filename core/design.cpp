@@ -155,7 +155,7 @@ Design designFromJson(const QJsonObject &project)
 
 Design designFromBytes(const QByteArray &bytes)
 {
-    return designFromJson(parseJsonObject(bytes));
+    return designFromJson(parseJsonFileBytes(bytes));
 }
 
 QJsonObject designToJson(const Design &d)

@@ -79,6 +79,8 @@ const DesignField *findDesignField(const QString &key);
 // another type give their kind's empty value; choices and switches take whole
 // numbers only, brought into the int range.
 Design designFromJson(const QJsonObject &project);
+// A project file's bytes, read as the window reads the file (see
+// parseJsonFileBytes).
 Design designFromBytes(const QByteArray &bytes);
 
 // The project file's object; written indented it is byte for byte the file

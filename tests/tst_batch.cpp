@@ -142,6 +142,7 @@ private slots:
     void refusesInputThatIsNoFile_data();
     void refusesInputThatIsNoFile();
     void workingFolderOption();
+    void readsProjectsAsTheWindowDoes();
     void csvGivesOnePagePerRow();
     void pictureKeepsItsPixelsInThePdf();
     void pngOutputs_data();
@@ -350,6 +351,26 @@ void TestBatch::workingFolderOption()
     QCOMPARE(cups.jobCount(), jobs + 1);
     QString why;
     QVERIFY2(!printedPdf(QueueB, &why).isEmpty(), qPrintable(why));
+}
+
+// A raw carriage return in a text is dropped by the window's text-mode read;
+// the command reads the same text.
+void TestBatch::readsProjectsAsTheWindowDoes()
+{
+    QByteArray bytes = projectBytes(baseProject(), {});
+    QVERIFY(bytes.contains("\"FELIZ DIA\""));
+    bytes.replace("\"FELIZ DIA\"", "\"FELIZ\r DIA\"");
+    QVERIFY(writeText(QStringLiteral("carriage.prj"), bytes));
+    const QString project = folder->file(QStringLiteral("carriage.prj"));
+
+    MainWindow w;
+    w.loadProject(project);
+    QCOMPARE(w.ui->Texto1->text(), QStringLiteral("FELIZ DIA"));
+
+    const Run run = runBatch({QStringLiteral("--dry-run"), project});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    QVERIFY2(run.out.contains(QStringLiteral("FELIZ DIA")) && !run.out.contains(QLatin1Char('\r')),
+             qPrintable(describe(run)));
 }
 
 void TestBatch::csvGivesOnePagePerRow()

@@ -93,6 +93,7 @@ void TestDesign::readerTakesEachKind_data()
     QTest::newRow("switch as bool") << "Italic1" << QByteArray("true") << QVariant(0);
     QTest::newRow("font") << "Fuente1" << QByteArray("\"Serif\"") << QVariant(QStringLiteral("Serif"));
     QTest::newRow("font as number") << "Fuente2" << QByteArray("3") << QVariant(QString());
+    QTest::newRow("text with a carriage return") << "Texto1" << QByteArray("\"a\rb\"") << QVariant(QStringLiteral("ab"));
     QTest::newRow("text") << "Texto2" << QByteArray("\"a \\\"b\\\"\"") << QVariant(QStringLiteral("a \"b\""));
     QTest::newRow("picture") << "IImagen2" << QByteArray("\"imagenes/rosa.png\"")
                              << QVariant(QStringLiteral("imagenes/rosa.png"));
