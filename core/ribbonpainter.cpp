@@ -45,11 +45,8 @@ void takeState(QPainter &to, const QPainter &from)
     to.setLayoutDirection(from.layoutDirection());
 }
 
-// Runs draw on the painter; or, when the painter's device is an image beyond
-// the engine's reach and the painter is neither transformed nor clipped,
-// once for each tile that `area` (ribbon pixels, holding all that draw may
-// paint) meets, on a painter over that tile translated to ribbon pixels.
-// Tiles do not overlap, so each pixel is drawn on once.
+// The painter's image when it lies beyond the engine's reach and the
+// painter is neither transformed nor clipped; null otherwise.
 QImage *tiledCanvas(QPainter &p)
 {
     auto *canvas = dynamic_cast<QImage *>(p.device());
@@ -59,6 +56,10 @@ QImage *tiledCanvas(QPainter &p)
     return canvas;
 }
 
+// Runs draw on the painter; or, on a tiled canvas, once for each tile that
+// `area` (ribbon pixels, holding all that draw may paint) meets, on a painter
+// over that tile translated to ribbon pixels. Tiles do not overlap, so each
+// pixel is drawn on once.
 template <typename Draw>
 void drawInTiles(QPainter &p, const QRectF &area, const Draw &draw)
 {

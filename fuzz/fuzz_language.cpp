@@ -1,5 +1,6 @@
 // Language file bytes into applyLanguage.
 
+#include "fuzz/corefuzz.h"
 #include "fuzz/fuzzsupport.h"
 
 #include "app/mainwindow.h"
@@ -13,16 +14,6 @@
 #include <cstdint>
 
 namespace {
-
-// The 39 main-window texts: each key is the object name of its widget.
-const char *const TextKeys[] = {
-    "Nuevo", "Abrir", "Guardar", "Imprimir", "Configuracin", "Ayuda",
-    "LCinta", "LLargo", "LLargo_2", "LCenefa", "LLogTotal",
-    "Llinea1", "AltoLetra1", "LFuente1", "Bold1", "Italic1", "Mayus1", "LAjuste1_2", "LTexto1",
-    "Llinea2", "AltoLetra2", "LFuente2", "Bold2", "Italic2", "Mayus2", "LAjuste2_2", "LTexto2",
-    "label_22", "IAlturaCm1", "ILImagen1", "ILEspacio1", "ILAjuste1", "ILSituacion1",
-    "label_28", "IAlturaCm2", "ILImagen2", "ILEspacio2", "ILAjuste2", "ILSituacion2",
-};
 
 const char *const TwoItemLists[] = {"Orientacion", "IOrientacion1", "IOrientacion2"};
 const char *const ThreeItemLists[] = {"Posicion1", "Posicion2", "ISituacion1", "ISituacion2"};
@@ -53,9 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     w.applyLanguage(QStringLiteral("zz"));
     fuzz::checkRender(w);
 
-    // The file is read in text mode, which drops carriage returns.
-    const QJsonObject language = parseJsonObject(bytes.replace('\r', QByteArray()));
-    for (const char *key : TextKeys) {
+    const QJsonObject language = parseJsonFileBytes(bytes);
+    for (const char *key : corefuzz::WindowTextKeys) {
         const QString name = QString::fromLatin1(key);
         FUZZ_CHECK(widgetText(w, name) == language.value(name).toString());
     }

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CORE_FUZZ_CHECK(language == QJsonDocument::fromJson(plain).object());
 
     const QString fallback = QStringLiteral("respaldo");
-    for (const char *key : corefuzz::LanguageKeys) {
+    const auto checkKey = [&](const char *key) {
         const QString name = QLatin1String(key);
         const QJsonValue value = language.value(name);
         const QString text = languageText(language, name);
@@ -33,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             CORE_FUZZ_CHECK(text.isEmpty());
         const QString message = interfaceMessage(language, name, fallback);
         CORE_FUZZ_CHECK(message == (text.isEmpty() ? fallback : text));
-    }
+    };
+    for (const char *key : corefuzz::WindowTextKeys)
+        checkKey(key);
+    for (const char *key : corefuzz::OtherLanguageKeys)
+        checkKey(key);
 
     // Only the two codes name a file.
     CORE_FUZZ_CHECK(languageCodeForIndex(0) == QLatin1String("es"));
