@@ -15,13 +15,6 @@ namespace {
 
 const char *const PictureKeys[2] = {"IImagen1", "IImagen2"};
 
-QString resolved(const QString &folder, const QString &path)
-{
-    if (path.isEmpty())
-        return path;
-    return QDir::cleanPath(QDir(folder).absoluteFilePath(path));
-}
-
 // The line of a project file on which a member is written, for messages;
 // 0 when it cannot be found.
 int memberLine(const QByteArray &bytes, const char *key)
@@ -93,7 +86,7 @@ bool readProject(const QString &path, const QString &folder, RibbonSource *sourc
     for (int block = 0; block < 2; ++block) {
         QString &p = picture(source->design, block).path;
         source->pictures[block] = {p, path, memberLine(bytes, PictureKeys[block])};
-        p = resolved(folder, p);
+        p = pictureInFolder(folder, p);
     }
     return true;
 }

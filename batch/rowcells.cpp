@@ -73,6 +73,13 @@ bool parseIndexCell(const QString &cell, int count, int *value)
     return true;
 }
 
+QString pictureInFolder(const QString &folder, const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+}
+
 bool applyRow(const std::vector<const DesignField *> &fields, const CsvRecord &row, const QString &pictureFolder,
               Design *design, QVector<CsvProblem> *problems)
 {
@@ -123,7 +130,7 @@ bool applyRow(const std::vector<const DesignField *> &fields, const CsvRecord &r
             field->string(*design) = cell;
             break;
         case DesignFieldKind::Picture:
-            field->string(*design) = pictureFolder.isEmpty() ? cell : QDir::cleanPath(QDir(pictureFolder).absoluteFilePath(cell));
+            field->string(*design) = pictureInFolder(pictureFolder, cell);
             break;
         case DesignFieldKind::Text:
             break;

@@ -23,6 +23,10 @@ bool parseMeasureCell(const QString &cell, double *value);
 // A whole number cell (spaces around it allowed) within [0, count).
 bool parseIndexCell(const QString &cell, int count, int *value);
 
+// A picture path as the window would open it from that folder: relative
+// paths against the folder, absolute ones as they are; empty stays empty.
+QString pictureInFolder(const QString &folder, const QString &path);
+
 // Puts a row's cells into a design as read from the project: texts as they
 // stand, an empty cell of any other kind keeps the project's value; picture
 // paths relative to pictureFolder. Problems name the row's line and the key.
