@@ -2,6 +2,7 @@
 
 #include "core/pagesetup.h"
 #include "core/ribbonpainter.h"
+#include "core/safefile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -106,9 +107,9 @@ QStringList pngOutputPaths(const QString &path, int count)
 
 QString outputPathProblem(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
+    if (namesNonRegularFile(path))
         return QStringLiteral("exists and is not a regular file");
+    const QFileInfo info(path);
     const QFileInfo parent(info.absolutePath());
     if (!parent.isDir())
         return QStringLiteral("its folder %1 does not exist").arg(nativePath(parent.filePath()));
