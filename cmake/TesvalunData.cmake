@@ -12,7 +12,6 @@ set(_data ${CMAKE_CURRENT_SOURCE_DIR}/data)
 
 add_executable(tesvalun_assets tools/tesvalun_assets.cpp)
 target_link_libraries(tesvalun_assets PRIVATE Qt5::Gui)
-set_target_properties(tesvalun_assets PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 # A build-time tool: instrumented builds must not make it fail on reports from
 # the libraries it uses.
 set_property(TARGET tesvalun_assets PROPERTY COMPILE_OPTIONS "")

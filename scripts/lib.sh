@@ -45,13 +45,18 @@ ensure_packages() {
         apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# configure_build DIR [cmake options...]: configures DIR once; later calls
-# leave it to the build to re-run CMake when a CMakeLists.txt changes.
+# configure_build DIR [cmake options...]: configures DIR, and again whenever
+# the options differ from those it was last configured with; otherwise the
+# build re-runs CMake itself when a CMakeLists.txt changes. TESVALUN_WERROR=ON
+# in the environment makes warnings errors (the test command sets it).
 configure_build() {
     local dir=$1; shift
-    if [ ! -f "$dir/CMakeCache.txt" ]; then
+    local options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DTESVALUN_WERROR=${TESVALUN_WERROR:-OFF}" "$@")
+    local stamp=$dir/.tesvalun-configure-options
+    if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(printf '%s\n' "${options[@]}")" != "$(cat "$stamp" 2>/dev/null)" ]; then
         say "Configuring $dir"
-        cmake -S "$TESVALUN_SRC" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+        cmake -S "$TESVALUN_SRC" -B "$dir" "${options[@]}"
+        printf '%s\n' "${options[@]}" >"$stamp"
     fi
 }
 

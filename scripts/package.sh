@@ -10,25 +10,21 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 release=${1:-${TESVALUN_RELEASE_DIR:-$TESVALUN_SRC/build-release}}
 ensure_packages "${TESVALUN_PACKAGES[@]}"
 
-if [ ! -f "$release/CMakeCache.txt" ]; then
-    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-    # Build paths are mapped away (dpkg-buildflags maps the current folder),
-    # so the binaries do not name the source or build tree.
-    mkdir -p "$release"
-    release=$(cd "$release" && pwd)
-    cxxflags="$(cd "$TESVALUN_SRC" && dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-    # No compiler version notes in the binaries (what dh_strip removes).
-    cxxflags+=" -ffile-prefix-map=$release=. -fno-ident"
-    ldflags=$(dpkg-buildflags --get LDFLAGS)
-    configure_build "$release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DCMAKE_INSTALL_PREFIX=/usr \
-        "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
-fi
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# Build paths are mapped away (dpkg-buildflags maps the current folder), so
+# the binaries do not name the source or build tree.
+mkdir -p "$release"
+release=$(cd "$release" && pwd)
+cxxflags="$(cd "$TESVALUN_SRC" && dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+# No compiler version notes in the binaries (what dh_strip removes).
+cxxflags+=" -ffile-prefix-map=$release=. -fno-ident"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+configure_build "$release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DCMAKE_INSTALL_PREFIX=/usr \
+    "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
 build "$release"
 # The screenshot the metadata points to, for publishing beside the package.
-if [ -f "$TESVALUN_SRC/batch/CMakeLists.txt" ]; then
-    build "$release" tesvalun_screenshot
-fi
+build "$release" tesvalun_screenshot
 
 say "Packaging in $release"
 rm -f "$release"/tesvalun_*.deb

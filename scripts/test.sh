@@ -3,6 +3,9 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
+# Every build of the project's own code here fails on a warning.
+export TESVALUN_WERROR=ON
+
 start=$SECONDS
 ensure_packages "${TESVALUN_PACKAGES[@]}"
 configure_build "$BUILD_DIR"
