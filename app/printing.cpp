@@ -2,7 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "core/languagefile.h"
-#include "core/pagesetup.h"
+#include "print/printpage.h"
 
 #include <QMessageBox>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "batch/batchoutput.h"
 
-#include "core/pagesetup.h"
+#include "print/printpage.h"
 #include "core/ribbonpainter.h"
 #include "core/safefile.h"
 
