@@ -1,5 +1,6 @@
 #include "batch/batchoutput.h"
 #include "batch/batchplan.h"
+#include "core/platformsetup.h"
 #include "core/safefile.h"
 
 #include <QCommandLineParser>
@@ -119,6 +120,7 @@ int main(int argc, char *argv[])
     // No display is needed; a platform the caller chose still applies.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferNoOpenGLIntegration();
     qtHandler = qInstallMessageHandler(filterQtMessages);
     // A file size limit then fails the write, which is told, instead of
     // killing the command half-way.
@@ -130,7 +132,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));
     parser.addHelpOption();
-    parser.addVersionOption();
+    // -V, as every program of the package takes it (-v often means verbose).
+    const QCommandLineOption versionOption({QStringLiteral("V"), QStringLiteral("version")},
+                                           QStringLiteral("Show the version and exit."));
+    parser.addOption(versionOption);
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("Write FILE (.pdf or .png) instead of printing."),
                                           QStringLiteral("FILE"));
@@ -163,7 +168,7 @@ int main(int argc, char *argv[])
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
         return Done;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(versionOption)) {
         std::printf("tesvalun-batch %s\n", TESVALUN_VERSION);
         return Done;
     }
