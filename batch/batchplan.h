@@ -62,6 +62,16 @@ struct RibbonSource
 // bound holding a JSON object.
 bool readProject(const QString &path, const QString &folder, RibbonSource *source, BatchProblem *problem);
 
+// Rows a CSV file takes the batch command by default, and at most what
+// --max-rows may set: each costs memory while the run is checked.
+const qint64 DefaultMaxRows = 100000;
+
+// An upper bound on the data rows of a CSV text, without reading it: the
+// lines under the first one, empty lines at the end left out (a quoted
+// line break counts as a line). Cheap enough to refuse a file before its
+// rows take memory.
+qint64 csvRowBound(const QByteArray &bytes);
+
 // The rows of a CSV over a project: one ribbon per row, or the problems of
 // the file (structure, header, cells).
 bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const RibbonSource &project,

@@ -38,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const CsvProblem &p : qAsConst(problems))
         check(p.line >= 1 && p.line <= lines && !p.why.isEmpty());
     if (ok) {
+        // The bound the command refuses files by never falls short.
+        check(table.rows.size() <= csvRowBound(bytes));
         int previous = table.header.line;
         for (const CsvRecord &row : qAsConst(table.rows)) {
             check(row.cells.size() == table.header.cells.size());

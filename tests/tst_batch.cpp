@@ -159,6 +159,9 @@ private slots:
     void printsLikeTheWindow();
     void pngLimitsAreChecked_data();
     void pngLimitsAreChecked();
+    void rowBound_data();
+    void rowBound();
+    void millionsOfRowsWithinMemory();
     // Stops the scheduler in one row, then starts it again.
     void printRunSaysWhatWentOut_data();
     void printRunSaysWhatWentOut();
@@ -788,6 +791,98 @@ void TestBatch::pngLimitsAreChecked()
              qPrintable(describe(run)));
     QVERIFY(run.out.isEmpty());
     QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("run*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestBatch::rowBound_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // on standard error; empty: none
+
+    const QByteArray four = "Texto1\nA\nB\nC\nD\n";
+    QTest::newRow("over --max-rows") << four << QStringList{QStringLiteral("--max-rows"), QStringLiteral("3")} << 1
+                                     << "orders/rows.csv: 4 lines of rows, more than the 3 a run takes (--max-rows)\n"
+                                        "tesvalun-batch: nothing was written or printed\n";
+    QTest::newRow("at --max-rows") << four << QStringList{QStringLiteral("--max-rows"), QStringLiteral("4")} << 0
+                                   << QString();
+    QTest::newRow("empty lines at the end") << four + "\n\r\n\n" << QStringList{QStringLiteral("--max-rows"), QStringLiteral("4")}
+                                            << 0 << QString();
+    QTest::newRow("CR line ends") << QByteArray("Texto1\rA\rB\rC\rD\r\rE")
+                                  << QStringList{QStringLiteral("--max-rows"), QStringLiteral("5")} << 1
+                                  << "orders/rows.csv: 6 lines of rows, more than the 5 a run takes (--max-rows)\n"
+                                     "tesvalun-batch: nothing was written or printed\n";
+    for (const char *value : {"0", "-4", "muchas", "1e3"})
+        QTest::newRow(qPrintable(QStringLiteral("--max-rows %1").arg(QLatin1String(value))))
+            << four << QStringList{QStringLiteral("--max-rows"), QLatin1String(value)} << 2
+            << QStringLiteral("tesvalun-batch: --max-rows takes a whole number of at least 1, not \"%1\"\n"
+                              "tesvalun-batch: try --help\n")
+                   .arg(QLatin1String(value));
+}
+
+void TestBatch::rowBound()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/rows.csv"), csv));
+    const Run run = runBatch(QStringList{QStringLiteral("--dry-run"), QStringLiteral("--csv"), QStringLiteral("orders/rows.csv")}
+                             + options + QStringList{QStringLiteral("base.prj")});
+    QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
+    QCOMPARE(run.err, message);
+}
+
+// 33.5 million one-letter rows fit the CSV's size bound; without a bound
+// on rows they took 6.4 GB and ended in an uncaught bad_alloc. Under a
+// 2 GiB address space: refused at once by the bound, and with the bound
+// lifted, memory running out is a clear exit 1.
+void TestBatch::millionsOfRowsWithinMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer reserves more address space than the limit");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the sanitizer reserves more address space than the limit");
+#endif
+#endif
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    QVERIFY2(!prlimit.isEmpty(), "prlimit is part of util-linux");
+    writeProject(QStringLiteral("base.prj"));
+    const int count = (64 * 1024 * 1024 - 7) / 2;
+    QVERIFY(writeText(QStringLiteral("orders/huge.csv"), "Texto1\n" + QByteArray("a\n").repeated(count)));
+
+    const auto limited = [&](const QStringList &options) {
+        QProcess process;
+        process.setWorkingDirectory(folder->path());
+        process.start(prlimit, QStringList{QStringLiteral("--as=2147483648"), QStringLiteral(TESVALUN_BATCH_BIN),
+                                           QStringLiteral("--dry-run"), QStringLiteral("--csv"),
+                                           QStringLiteral("orders/huge.csv")}
+                                   + options + QStringList{QStringLiteral("base.prj")});
+        Run run;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    };
+    const Run bounded = limited({});
+    QVERIFY2(bounded.exitCode == 1, qPrintable(describe(bounded)));
+    QCOMPARE(bounded.err, QStringLiteral("orders/huge.csv: %1 lines of rows, more than the 100000 a run takes "
+                                         "(--max-rows)\ntesvalun-batch: nothing was written or printed\n")
+                              .arg(count));
+    const Run unbounded = limited({QStringLiteral("--max-rows"), QStringLiteral("100000000")});
+    QVERIFY2(unbounded.exitCode == 1, qPrintable(describe(unbounded)));
+    QVERIFY2(unbounded.err.endsWith(QStringLiteral("tesvalun-batch: out of memory while reading and checking the "
+                                                   "input; nothing was written or printed (try fewer rows per run)\n")),
+             qPrintable(describe(unbounded)));
+    QVERIFY(unbounded.out.isEmpty());
 }
 
 void TestBatch::printRunSaysWhatWentOut_data()
