@@ -2,6 +2,7 @@
 #include "batch/batchplan.h"
 #include "core/platformsetup.h"
 #include "core/safefile.h"
+#include "core/signalcleanup.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -130,6 +131,7 @@ int run(int argc, char *argv[])
     // A file size limit then fails the write, which is told, instead of
     // killing the command half-way.
     std::signal(SIGXFSZ, SIG_IGN);
+    installSignalCleanup();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tesvalun-batch"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TESVALUN_VERSION));

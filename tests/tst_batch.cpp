@@ -162,6 +162,8 @@ private slots:
     void rowBound_data();
     void rowBound();
     void millionsOfRowsWithinMemory();
+    void signalsLeaveNoLitter_data();
+    void signalsLeaveNoLitter();
     // Stops the scheduler in one row, then starts it again.
     void printRunSaysWhatWentOut_data();
     void printRunSaysWhatWentOut();
@@ -883,6 +885,60 @@ void TestBatch::millionsOfRowsWithinMemory()
                                                    "input; nothing was written or printed (try fewer rows per run)\n")),
              qPrintable(describe(unbounded)));
     QVERIFY(unbounded.out.isEmpty());
+}
+
+void TestBatch::signalsLeaveNoLitter_data()
+{
+    QTest::addColumn<int>("signal");
+
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    // Cannot be caught: the next run to the name removes what it left.
+    QTest::newRow("SIGKILL") << int(SIGKILL);
+}
+
+void TestBatch::signalsLeaveNoLitter()
+{
+    QFETCH(int, signal);
+    writeProject(QStringLiteral("base.prj"));
+    const int total = 3000;
+    QByteArray rows = "Texto1,CLargo\n";
+    for (int i = 1; i <= total; ++i)
+        rows += "CINTA " + QByteArray::number(i) + ",20\n";
+    QVERIFY(writeText(QStringLiteral("orders/long-run.csv"), rows));
+    QVERIFY(writeText(QStringLiteral("out.pdf"), "the old file"));
+    const auto temporaries = [this] {
+        return QDir(folder->path()).entryList({QStringLiteral(".out.pdf*")}, QDir::Files | QDir::Hidden | QDir::System);
+    };
+    QCOMPARE(temporaries(), QStringList());
+
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    process.start(QStringLiteral(TESVALUN_BATCH_BIN), {QStringLiteral("--csv"), QStringLiteral("orders/long-run.csv"),
+                                                      QStringLiteral("-o"), QStringLiteral("out.pdf"),
+                                                      QStringLiteral("base.prj")});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    while (process.state() == QProcess::Running && !err.contains(QByteArray("ribbon 50 of 3000\n"))) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    QVERIFY2(process.state() == QProcess::Running, err.constData());
+    QCOMPARE(temporaries().size(), 1); // the run's own, being written
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(fileBytes(folder->file(QStringLiteral("out.pdf"))), QByteArray("the old file"));
+    if (signal != SIGKILL) {
+        QCOMPARE(temporaries(), QStringList());
+        return;
+    }
+    QCOMPARE(temporaries().size(), 1);
+    const Run next = runBatch({QStringLiteral("-o"), QStringLiteral("out.pdf"), QStringLiteral("base.prj")});
+    QVERIFY2(next.exitCode == 0, qPrintable(describe(next)));
+    QCOMPARE(temporaries(), QStringList());
+    QVERIFY(fileBytes(folder->file(QStringLiteral("out.pdf"))).startsWith("%PDF-"));
 }
 
 void TestBatch::printRunSaysWhatWentOut_data()
