@@ -5,7 +5,9 @@
 #include "core/languagefile.h"
 #include "core/pixels.h"
 
+#include <QDir>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QPrinterInfo>
 
 Settings::Settings(QWidget *parent)
@@ -50,5 +52,18 @@ void Settings::on_buttonBox_accepted()
     // zero and held at INT_MAX, so the saved value reads back as stored.
     mainWindow->maxDriver = saturateToInt(ui->MaxDriver->value());
     mainWindow->printerName = ui->Impresora->currentText();
-    mainWindow->saveAppConfiguration();
+    QString why;
+    if (!mainWindow->saveAppConfiguration(&why)) {
+        // Said, or the change would be lost at the next start unnoticed.
+        const QJsonObject language = readLanguageFile(languageCode);
+        QMessageBox box(QMessageBox::Warning, interfaceMessage(language, QStringLiteral("Configuracin"),
+                                                               QStringLiteral("Configuración")),
+                        interfaceMessage(language, QStringLiteral("ErrorGuardarConfiguracion"),
+                                         QStringLiteral("No se ha podido guardar la configuración en %1.\n%2\n"
+                                                        "Los valores nuevos se usan hasta que se cierre el programa."))
+                            .arg(QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/app.cnf")), why),
+                        QMessageBox::Ok, mainWindow);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
 }
