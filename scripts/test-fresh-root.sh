@@ -70,18 +70,24 @@ in_root() {
 say "Run command: bash scripts/run.sh (no display)"
 start=$SECONDS
 in_root 'unset DISPLAY WAYLAND_DISPLAY
+    # The window program by its executable (a minimal root has no pgrep).
+    window() {
+        local p
+        for p in /proc/[0-9]*; do
+            [ "$(readlink "$p/exe" 2>/dev/null)" = /root/tesvalun/build/tesvalun ] && { echo "${p#/proc/}"; return 0; }
+        done
+        return 1
+    }
     bash scripts/run.sh >/tmp/run.log 2>&1 & runner=$!
-    for _ in $(seq 3600); do
-        pgrep -f "^/root/tesvalun/build/tesvalun\$" >/dev/null && break
+    until window >/dev/null; do
         kill -0 $runner 2>/dev/null || { cat /tmp/run.log; echo "run.sh stopped" >&2; exit 1; }
         sleep 1
     done
     started=$SECONDS
     sleep 15
-    pgrep -f "^/root/tesvalun/build/tesvalun\$" >/dev/null \
-        || { cat /tmp/run.log; echo "the window did not stay up" >&2; exit 1; }
-    echo "window up after building, for $((SECONDS - started)) s"
-    pkill -f "^/root/tesvalun/build/tesvalun\$"; wait $runner || true' && run_status=0 || run_status=$?
+    pid=$(window) || { cat /tmp/run.log; echo "the window did not stay up" >&2; exit 1; }
+    echo "window up for $((SECONDS - started)) s"
+    kill "$pid"; wait $runner || true' && run_status=0 || run_status=$?
 run_time=$((SECONDS - start))
 
 say "Test command: bash scripts/test.sh"
