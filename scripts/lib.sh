@@ -17,7 +17,7 @@ TESVALUN_PACKAGES=(
     qtbase5-dev qtbase5-dev-tools libx11-dev
     fonts-dejavu-core
     xvfb xauth openbox
-    cups printer-driver-cups-pdf poppler-utils
+    cups libcups2-dev printer-driver-cups-pdf poppler-utils
     binutils-mingw-w64-x86-64
     groff-base man-db
     "${CLANG_PACKAGES[@]}"
