@@ -26,6 +26,8 @@ QString outputPathProblem(const QString &path);
 
 // A PNG image holds at most this many pixels here: 2^28, 1 GiB in 32 bits.
 const qint64 MaxPngPixels = qint64(1) << 28;
+// libpng refuses to write an image wider or higher than this.
+const int MaxPngSidePixels = 1000000;
 
 // Called before each ribbon is made, with its index from 0.
 using RibbonProgress = std::function<void(int index)>;

@@ -234,7 +234,8 @@ int main(int argc, char *argv[])
     std::vector<BatchProblem> warnings;
     if (!sources.empty())
         planRibbons(sources, folder, resolution,
-                    format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0, &ribbons,
+                    format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0,
+                    format == OutputFormat::Png ? MaxPngSidePixels : 0, &ribbons,
                     &problems, &warnings);
     for (const BatchProblem &w : warnings)
         say(w.text() + QStringLiteral(" (warning)"));

@@ -157,6 +157,8 @@ private slots:
     void printsOneJobPerRow();
     void printsLikeTheWindow_data();
     void printsLikeTheWindow();
+    void pngLimitsAreChecked_data();
+    void pngLimitsAreChecked();
     // Stops the scheduler in one row, then starts it again.
     void printRunSaysWhatWentOut_data();
     void printRunSaysWhatWentOut();
@@ -743,6 +745,49 @@ void TestBatch::printsLikeTheWindow()
                             .arg(differing).arg(ink).arg(boundsA.x()).arg(boundsA.y()).arg(boundsA.width())
                             .arg(boundsA.height()).arg(boundsB.x()).arg(boundsB.y()).arg(boundsB.width())
                             .arg(boundsB.height())));
+}
+
+void TestBatch::pngLimitsAreChecked_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("lengthCm"); // and the height, where it is not the project's
+    QTest::addColumn<QString>("message");
+
+    const QString side = QStringLiteral("is too long for a PNG image, which holds at most 1000000 pixels a side");
+    // 29 000 cm at 3.7 px/mm: 1 073 000 pixels, past what libpng writes.
+    QTest::newRow("render past a PNG side") << QStringList() << QStringLiteral("29000") << side;
+    QTest::newRow("render past a PNG side, dry run") << QStringList{QStringLiteral("--dry-run")}
+                                                     << QStringLiteral("29000") << side;
+    QTest::newRow("preview past a PNG side") << QStringList{QStringLiteral("--preview")} << QStringLiteral("29000")
+                                             << side;
+    // 370 000 x 740 pixels of 32 bits: past the image bound, within a side.
+    QTest::newRow("render past the PNG pixels") << QStringList() << QStringLiteral("10000,20")
+                                                << QStringLiteral("is too large for a PNG image here, which holds at "
+                                                                  "most 268435456 pixels");
+}
+
+// The output format's limits are checks like the others: the run is
+// refused before the first image is written.
+void TestBatch::pngLimitsAreChecked()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, lengthCm);
+    QFETCH(QString, message);
+
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/long.csv"),
+                      "Texto1,CLargo,CAlto\nCORTA,20,\nLARGA," + lengthCm.toUtf8() + (lengthCm.contains(',') ? "\n" : ",\n")));
+    const Run run = runBatch(QStringList{QStringLiteral("--csv"), QStringLiteral("orders/long.csv"), QStringLiteral("-o"),
+                                         QStringLiteral("run.png")}
+                             + options + QStringList{QStringLiteral("base.prj")});
+    QVERIFY2(run.exitCode == 1, qPrintable(describe(run)));
+    QVERIFY2(QRegularExpression(QStringLiteral("^orders/long.csv:3: the ribbon \\(\\d+ x \\d+ pixels\\) ")
+                                + QRegularExpression::escape(message) + QStringLiteral("\n"))
+                 .match(run.err)
+                 .hasMatch(),
+             qPrintable(describe(run)));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("run*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestBatch::printRunSaysWhatWentOut_data()
