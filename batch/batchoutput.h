@@ -38,7 +38,8 @@ bool writePdf(const QString &path, const std::vector<PlannedRibbon> &ribbons, co
               const RibbonProgress &progress, QString *error);
 
 // One ribbon as a PNG: the printer render on white at one image pixel per
-// ribbon pixel, or the preview's two-colour canvas; written atomically.
+// ribbon pixel, or the preview's two-colour canvas, its resolution the
+// ribbon's pixel rates; written atomically.
 bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFolder &folder, bool preview,
               QString *error);
 

@@ -2,6 +2,7 @@
 
 #include "batch/rowcells.h"
 #include "core/jsonfile.h"
+#include "core/languagefile.h"
 #include "core/picturecache.h"
 #include "core/pictureloading.h"
 #include "core/ribbonpainter.h"
@@ -65,6 +66,10 @@ WorkingFolder readWorkingFolder(const QString &path, const QStringList &families
     first.line1.family = first.line2.family = families.value(0);
     f.startDesign = designAsLoaded(designFromJson(readJsonObjectFile(path + QStringLiteral("/Tesvalun.cnf"))), first,
                                    families);
+    f.languageCode = languageCodeForIndex(f.configuration.languageIndex);
+    if (f.languageCode.isEmpty())
+        f.languageCode = QStringLiteral("es");
+    f.language = readJsonObjectFile(path + QLatin1Char('/') + f.languageCode + QStringLiteral(".lng"));
     return f;
 }
 
@@ -122,7 +127,8 @@ qint64 csvRowBound(const QByteArray &bytes)
 }
 
 bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const RibbonSource &project,
-                    std::vector<RibbonSource> *ribbons, std::vector<BatchProblem> *problems)
+                    std::vector<RibbonSource> *ribbons, std::vector<BatchProblem> *problems,
+                    const CsvReadChoice &choice, CsvReadNotes *notes)
 {
     ribbons->clear();
     const auto report = [&](const QVector<CsvProblem> &found) {
@@ -131,9 +137,16 @@ bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const Ribbo
     };
     CsvTable table;
     QVector<CsvProblem> found;
-    const bool read = readCsv(bytes, &table, &found);
+    const bool read = readCsv(bytes, &table, &found, choice.encoding);
+    if (notes) {
+        notes->encoding = table.encoding;
+        notes->encodingGuessed = table.encodingGuessed;
+        notes->blankLines = table.blankLines;
+    }
     std::vector<const DesignField *> fields;
-    const bool header = read || !table.header.cells.isEmpty() ? headerFields(table.header, &fields, &found) : false;
+    const bool header = read || !table.header.cells.isEmpty()
+            ? headerFields(table.header, &fields, &found, table.rows, choice.columns)
+            : false;
     if (!read || !header) {
         report(found);
         return false;
@@ -144,18 +157,19 @@ bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const Ribbo
     }
 
     const QString pictureFolder = QFileInfo(csvPath).absolutePath();
+    const DecimalSign sign = csvDecimalSign(table, fields);
     bool ok = true;
     for (const CsvRecord &row : qAsConst(table.rows)) {
         RibbonSource ribbon = project;
         ribbon.file = csvPath;
         ribbon.line = row.line;
-        if (!applyRow(fields, row, pictureFolder, &ribbon.design, &found))
+        if (!applyRow(fields, row, pictureFolder, &ribbon.design, &found, sign))
             ok = false;
         const int n = std::min<int>(int(fields.size()), row.cells.size());
         for (int column = 0; column < n; ++column) {
             const DesignField *field = fields[size_t(column)];
             const QString &cell = row.cells.at(column);
-            if (cell.trimmed().isEmpty())
+            if (!field || cell.trimmed().isEmpty())
                 continue;
             if (field->kind == DesignFieldKind::Font)
                 ribbon.fontKeysFromRow << QLatin1String(field->key);
@@ -264,9 +278,36 @@ bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &
             ok = false;
             continue;
         }
+        ribbon.checked = checkRibbon(g, RibbonCheckLimits{c.pixelRate, c.pixelRateH, c.maxDriver});
         planned->push_back(ribbon);
     }
     return ok;
+}
+
+bool stopsTheRun(const RibbonProblem &problem, bool printing, CheckStrictness strictness)
+{
+    if (strictness == CheckStrictness::Strict)
+        return true;
+    if (strictness == CheckStrictness::Force)
+        return false;
+    switch (problem.kind) {
+    case RibbonProblemKind::TextCut:
+    case RibbonProblemKind::Empty: return true;
+    case RibbonProblemKind::BeyondPrinter: return printing;
+    case RibbonProblemKind::OverBorder:
+    case RibbonProblemKind::SmallLetters: return false;
+    }
+    return false;
+}
+
+BatchProblem checkProblem(const PlannedRibbon &ribbon, const RibbonProblem &problem, const WorkingFolder &folder)
+{
+    QString key;
+    if (problem.part == RibbonPart::Line)
+        key = QStringLiteral("Texto%1").arg(problem.number);
+    else if (problem.part == RibbonPart::Picture)
+        key = QStringLiteral("IImagen%1").arg(problem.number);
+    return {ribbon.file, ribbon.line, key, problemMessage(problem, folder.language, folder.languageCode)};
 }
 
 QString describeRibbon(int number, const PlannedRibbon &ribbon)

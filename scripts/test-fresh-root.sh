@@ -6,21 +6,25 @@
 # and removes the root. Too slow for every run, so not part of the test
 # command; run it before a change to the set-up lands.
 #
-#   bash scripts/test-fresh-root.sh [--keep] [--mirror URL]
+#   bash scripts/test-fresh-root.sh [--keep] [--mirror URL] [--security-mirror URL]
 #
-# Needs root (chroot, mounts) and the Debian mirror. The clone is of HEAD
-# (commit first). --keep leaves the root in place for a look afterwards.
+# The root has the sources a fresh install has: the release, its updates and
+# its security updates. Needs root (chroot, mounts) and the Debian mirrors.
+# The clone is of HEAD (commit first). --keep leaves the root in place for a
+# look afterwards; the test command's output stays in ROOT.log.
 # Exit status: 0 both commands passed, 1 one failed, 2 bad usage.
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 mirror=http://deb.debian.org/debian
+security=http://deb.debian.org/debian-security
 keep=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --keep) keep=1 ;;
     --mirror) mirror=$2; shift ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --security-mirror) security=$2; shift ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "test-fresh-root.sh: unknown argument $1" >&2; exit 2 ;;
     esac
     shift
@@ -43,7 +47,9 @@ trap cleanup EXIT
 
 say "Building a minimal Debian 12 root in $root (log: $log)"
 start=$SECONDS
-mmdebstrap --variant=minbase --include=ca-certificates bookworm "$root" "$mirror" >"$log" 2>&1 \
+mmdebstrap --variant=minbase bookworm "$root" \
+    "deb $mirror bookworm main" "deb $mirror bookworm-updates main" "deb $security bookworm-security main" \
+    >"$log" 2>&1 \
     || { tail -20 "$log" >&2; exit 1; }
 bootstrap=$((SECONDS - start))
 git clone -q --no-local "$TESVALUN_SRC" "$root/root/tesvalun"
@@ -70,18 +76,24 @@ in_root() {
 say "Run command: bash scripts/run.sh (no display)"
 start=$SECONDS
 in_root 'unset DISPLAY WAYLAND_DISPLAY
+    # The window program by its executable (a minimal root has no pgrep).
+    window() {
+        local p
+        for p in /proc/[0-9]*; do
+            [ "$(readlink "$p/exe" 2>/dev/null)" = /root/tesvalun/build/tesvalun ] && { echo "${p#/proc/}"; return 0; }
+        done
+        return 1
+    }
     bash scripts/run.sh >/tmp/run.log 2>&1 & runner=$!
-    for _ in $(seq 3600); do
-        pgrep -f "^/root/tesvalun/build/tesvalun\$" >/dev/null && break
+    until window >/dev/null; do
         kill -0 $runner 2>/dev/null || { cat /tmp/run.log; echo "run.sh stopped" >&2; exit 1; }
         sleep 1
     done
     started=$SECONDS
     sleep 15
-    pgrep -f "^/root/tesvalun/build/tesvalun\$" >/dev/null \
-        || { cat /tmp/run.log; echo "the window did not stay up" >&2; exit 1; }
-    echo "window up after building, for $((SECONDS - started)) s"
-    pkill -f "^/root/tesvalun/build/tesvalun\$"; wait $runner || true' && run_status=0 || run_status=$?
+    pid=$(window) || { cat /tmp/run.log; echo "the window did not stay up" >&2; exit 1; }
+    echo "window up for $((SECONDS - started)) s"
+    kill "$pid"; wait $runner || true' && run_status=0 || run_status=$?
 run_time=$((SECONDS - start))
 
 say "Test command: bash scripts/test.sh"
