@@ -22,6 +22,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -158,6 +159,7 @@ private slots:
     void printsOneJobPerRow();
     void printsLikeTheWindow_data();
     void printsLikeTheWindow();
+    void picturesReachThePdfLosslessly();
     void pngLimitsAreChecked_data();
     void pngLimitsAreChecked();
     void rowBound_data();
@@ -771,6 +773,46 @@ void TestBatch::printsLikeTheWindow()
                             .arg(differing).arg(ink).arg(boundsA.x()).arg(boundsA.y()).arg(boundsA.width())
                             .arg(boundsA.height()).arg(boundsB.x()).arg(boundsB.y()).arg(boundsB.width())
                             .arg(boundsB.height())));
+}
+
+// The picture's own pixels reach the PDF, losslessly, and one picture on
+// every page of a run is one image of the document.
+void TestBatch::picturesReachThePdfLosslessly()
+{
+    // A flat-colour logo with a one-pixel line: what JPEG smears.
+    QImage logo(60, 30, QImage::Format_RGB32);
+    logo.fill(qRgb(200, 30, 40));
+    for (int x = 0; x < logo.width(); ++x)
+        logo.setPixel(x, x % logo.height(), qRgb(0, 0, 255));
+    QVERIFY(logo.save(folder->file(QStringLiteral("logo.png")), "PNG"));
+    writeProject(QStringLiteral("logo.prj"), {{QStringLiteral("IImagen1"), QStringLiteral("logo.png")}});
+    QVERIFY(writeText(QStringLiteral("logo-rows.csv"), "Texto1\nUNA\nDOS\nTRES\nCUATRO\n"));
+    const Run run = runBatch({QStringLiteral("-q"), QStringLiteral("--csv"), QStringLiteral("logo-rows.csv"),
+                              QStringLiteral("-o"), QStringLiteral("logo.pdf"), QStringLiteral("logo.prj")});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+
+    const QString pdf = folder->file(QStringLiteral("logo.pdf"));
+    QByteArray list;
+    QString why;
+    QVERIFY2(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &list, &why), qPrintable(why));
+    const QStringList lines = QString::fromUtf8(list).split(QLatin1Char('\n')).mid(2).filter(QStringLiteral(" image "));
+    QCOMPARE(lines.size(), 4); // drawn on each page
+    QSet<QString> objects;
+    for (const QString &line : lines) {
+        const QStringList columns = line.simplified().split(QLatin1Char(' '));
+        QVERIFY2(columns.value(8) != QLatin1String("jpeg"), qPrintable(line));
+        objects.insert(columns.value(10));
+    }
+    QCOMPARE(objects.size(), 1);
+
+    const QString prefix = folder->file(QStringLiteral("logo-image"));
+    QVERIFY2(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                   QStringLiteral("-l"), QStringLiteral("1"), pdf, prefix},
+                     &list, &why),
+             qPrintable(why));
+    const QImage extracted(prefix + QStringLiteral("-000.png"));
+    QCOMPARE(extracted.size(), logo.size());
+    QCOMPARE(extracted.convertToFormat(QImage::Format_RGB32), logo);
 }
 
 void TestBatch::pngLimitsAreChecked_data()
