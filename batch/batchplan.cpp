@@ -162,8 +162,8 @@ RibbonGeometry layOutRibbon(const Design &design, const Configuration &c)
 }
 
 bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &folder, int resolution,
-                 qint64 maxPixels, std::vector<PlannedRibbon> *planned, std::vector<BatchProblem> *problems,
-                 std::vector<BatchProblem> *warnings)
+                 qint64 maxPixels, int maxSidePx, std::vector<PlannedRibbon> *planned,
+                 std::vector<BatchProblem> *problems, std::vector<BatchProblem> *warnings)
 {
     planned->clear();
     planned->reserve(sources.size());
@@ -232,10 +232,19 @@ bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &
             ok = false;
             continue;
         }
+        if (maxSidePx > 0 && (g.width > maxSidePx || g.height > maxSidePx)) {
+            problems->push_back({source.file, source.line, QString(),
+                                 QStringLiteral("the ribbon (%1 x %2 pixels) is too long for a PNG image, which "
+                                                "holds at most %3 pixels a side")
+                                     .arg(g.width).arg(g.height).arg(maxSidePx)});
+            ok = false;
+            continue;
+        }
         if (maxPixels > 0 && qint64(g.width) * g.height > maxPixels) {
             problems->push_back({source.file, source.line, QString(),
-                                 QStringLiteral("the ribbon (%1 x %2 pixels) is too large for a PNG image")
-                                     .arg(g.width).arg(g.height)});
+                                 QStringLiteral("the ribbon (%1 x %2 pixels) is too large for a PNG image here, "
+                                                "which holds at most %3 pixels")
+                                     .arg(g.width).arg(g.height).arg(maxPixels)});
             ok = false;
             continue;
         }

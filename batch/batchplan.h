@@ -118,11 +118,12 @@ RibbonGeometry layOutRibbon(const Design &design, const Configuration &configura
 // Checks every ribbon before anything is made: each picture that takes part
 // must load, each ribbon must have a size and fit the canvas and the paper
 // at the given printer resolution, and none may be larger than maxPixels
-// (0: no bound beyond the canvas). Problems for a project's picture are
-// given once. Warnings name fonts a row asks for that are not installed.
+// or longer or higher than maxSidePx (0: no bound beyond the canvas), the
+// output format's limits. Problems for a project's picture are given once.
+// Warnings name fonts a row asks for that are not installed.
 bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &folder, int resolution,
-                 qint64 maxPixels, std::vector<PlannedRibbon> *planned, std::vector<BatchProblem> *problems,
-                 std::vector<BatchProblem> *warnings);
+                 qint64 maxPixels, int maxSidePx, std::vector<PlannedRibbon> *planned,
+                 std::vector<BatchProblem> *problems, std::vector<BatchProblem> *warnings);
 
 // "3  pedidos.csv:4  1000 x 106 mm  text / text" for a dry run.
 QString describeRibbon(int number, const PlannedRibbon &ribbon);
