@@ -16,7 +16,7 @@ TESVALUN_PACKAGES=(
     cmake g++ make ninja-build
     qtbase5-dev qtbase5-dev-tools libx11-dev
     fonts-dejavu-core
-    xvfb xauth openbox
+    xvfb xauth openbox locales
     cups libcups2-dev printer-driver-cups-pdf poppler-utils
     binutils-mingw-w64-x86-64
     groff-base man-db
