@@ -14,6 +14,7 @@
 #include "storagetesthelpers.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QMessageBox>
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <cmath>
@@ -176,6 +178,7 @@ private slots:
     void checksEveryRibbon();
     void measuresWhatIsPrinted_data();
     void measuresWhatIsPrinted();
+    void justFitsReportsNothing();
     void dryRunListsProblems();
     void readsSpreadsheetsAsTheyCome_data();
     void readsSpreadsheetsAsTheyCome();
@@ -1188,6 +1191,9 @@ void TestBatch::measuresWhatIsPrinted()
     QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
     if (message.isEmpty()) {
         QCOMPARE(run.err, QString());
+        MainWindow w;
+        w.loadProject(folder->file(QStringLiteral("measured.prj")));
+        QCOMPARE(w.statusBar()->currentMessage(), QString());
         return;
     }
     const QRegularExpression said(QRegularExpression::escape(message) + QStringLiteral("(\\d+),(\\d) (cm|mm)"));
@@ -1195,6 +1201,14 @@ void TestBatch::measuresWhatIsPrinted()
     QVERIFY2(m.hasMatch(), qPrintable(describe(run)));
     const double toldMm = (m.captured(1) + QLatin1Char('.') + m.captured(2)).toDouble()
         * (m.captured(3) == QLatin1String("cm") ? 10 : 1);
+
+    // The window's status bar tells the same, measured alike.
+    {
+        MainWindow w;
+        w.loadProject(folder->file(QStringLiteral("measured.prj")));
+        QVERIFY2(w.statusBar()->currentMessage().contains(m.captured(0)),
+                 qPrintable(w.statusBar()->currentMessage() + QStringLiteral(" / ") + m.captured(0)));
+    }
 
     const double dpi = 200, pxPerMm = dpi / 25.4;
     QString why;
@@ -1222,6 +1236,52 @@ void TestBatch::measuresWhatIsPrinted()
     }
     QVERIFY2(std::abs(toldMm - printedMm) <= 1.0,
              qPrintable(QStringLiteral("told %1 mm, printed %2 mm\n%3").arg(toldMm).arg(printedMm).arg(describe(run))));
+}
+
+void TestBatch::justFitsReportsNothing()
+{
+    // The longest start of the line whose laid-out text fits its 40 cm, as
+    // the installed fonts measure it, and one letter more.
+    const QString line = QStringLiteral("Tus compañeros de Talleres Mecánicos Hermanos Fernández y familia");
+    QVariantMap change{{"Texto1", ""}, {"CLargo", 40}, {"IMGD", 0}};
+    int fits = 0;
+    for (int n = 1; n <= line.size(); ++n) {
+        change.insert(QStringLiteral("Texto2"), line.left(n));
+        RibbonInput in = ribbonInputFromDesign(designFromBytes(projectBytes(baseProject(), change)), 3.7, 3.7);
+        const RibbonGeometry g = layoutRibbon(in);
+        if (QFontMetricsF(g.line2.font).horizontalAdvance(g.line2.text) > g.textWidth)
+            break;
+        fits = n;
+    }
+    QVERIFY2(fits > 10 && fits < line.size(), qPrintable(QString::number(fits)));
+    // Ending in a letter each: the blank after a word has no ink to cut.
+    int longer = fits + 1;
+    while (line.at(fits - 1).isSpace())
+        --fits;
+    while (longer < line.size() && line.at(longer - 1).isSpace())
+        ++longer;
+
+    QString why;
+    const auto printedWidth = [&](const QString &pdf) {
+        return inkBounds(rasterisePdf(folder->file(pdf), folder->file(QStringLiteral("fits")), 200, &why)).width();
+    };
+    change.insert(QStringLiteral("Texto2"), line.left(fits));
+    writeProject(QStringLiteral("fits.prj"), change);
+    const Run fitting = runBatch({QStringLiteral("-o"), QStringLiteral("fits.pdf"), QStringLiteral("fits.prj")});
+    QVERIFY2(fitting.exitCode == 0 && fitting.err.isEmpty(), qPrintable(describe(fitting)));
+    const int fixedWidth = printedWidth(QStringLiteral("fits.pdf"));
+    change.insert(QStringLiteral("CLargo"), 0);
+    writeProject(QStringLiteral("fits.prj"), change);
+    QCOMPARE(runBatch({QStringLiteral("-o"), QStringLiteral("fits.pdf"), QStringLiteral("fits.prj")}).exitCode, 0);
+    // Nothing of it is cut on the paper.
+    QVERIFY2(std::abs(printedWidth(QStringLiteral("fits.pdf")) - fixedWidth) <= 2, qPrintable(why));
+
+    change.insert(QStringLiteral("CLargo"), 40);
+    change.insert(QStringLiteral("Texto2"), line.left(longer));
+    writeProject(QStringLiteral("fits.prj"), change);
+    const Run over = runBatch({QStringLiteral("-o"), QStringLiteral("fits.pdf"), QStringLiteral("fits.prj")});
+    QCOMPARE(over.exitCode, 1);
+    QVERIFY2(over.err.contains(QStringLiteral("Texto2: texto 2 no cabe: faltan ")), qPrintable(describe(over)));
 }
 
 void TestBatch::dryRunListsProblems()
