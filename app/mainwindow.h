@@ -1,6 +1,7 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "core/design.h"
 #include "core/rendershortcuts.h"
 
 #include <QImage>
@@ -10,12 +11,11 @@
 #include <memory>
 
 class QPainter;
+class QTranslator;
 
 namespace Ui {
 class MainWindow;
 }
-
-struct Design;
 
 class MainWindow : public QMainWindow
 {
@@ -61,16 +61,35 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Keeps a changed design in the history before the window goes.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // The last preview's canvas scaled to fit ShowRender as it is now.
     void showPreviewCanvas();
+    void useQtTranslations(const QString &code);
+
+    // The history (historial/ in the projects folder): a design about to be
+    // replaced by Nuevo, Abrir or closing, when it changed since it was
+    // loaded or saved, and every design printed.
+    void keepReplacedDesign();
+    void keepPrintedDesign();
+    void keepDesignInHistory(const Design &design);
 
     // The canvas ShowRender shows; a printer render replaces ribbonImage
     // but not what the label shows.
     QImage previewCanvas;
     QSize shownBox; // the label's size when previewCanvas was fitted to it
     CompositionMemo lastComposition;
+
+    // The path the Filename label shows; null before the first load.
+    QString shownProjectPath;
+    std::unique_ptr<QTranslator> qtTranslator;
+    QString qtTranslationsCode;
+    // The design as last loaded or saved.
+    Design designAsKept;
+    Design lastHistoryEntry;
+    bool hasHistoryEntry = false;
 
 private slots:
     void on_Nuevo_clicked();

@@ -51,4 +51,5 @@ void MainWindow::on_Imprimir_clicked()
     // The printer's pixels are the screen's, which the rates need not match.
     scaleToRibbonRates(painter, printer, pixelRate, pixelRateH);
     renderRibbon(&painter);
+    keepPrintedDesign();
 }
