@@ -3,8 +3,10 @@
 
 #include "core/design.h"
 #include "core/rendershortcuts.h"
+#include "core/ribboncheck.h"
 
 #include <QImage>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QString>
 
@@ -90,6 +92,15 @@ private:
     Design designAsKept;
     Design lastHistoryEntry;
     bool hasHistoryEntry = false;
+
+    // The status bar's line: the check's problems of the last preview in the
+    // language applied last; the language file is read only when they change.
+    void checkRibbonProblems(const RibbonGeometry &g);
+    void showRibbonProblems(const QJsonObject &language);
+    QVector<RibbonProblem> ribbonProblems;
+    QString problemsLanguage = QStringLiteral("es");
+    QVector<RibbonProblem> shownProblems;
+    QString shownLanguage;
 
 private slots:
     void on_Nuevo_clicked();
