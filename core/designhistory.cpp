@@ -43,12 +43,11 @@ QString firstWords(const Design &design)
     }
     if (!word.isEmpty() && words.size() < NameWords)
         words << word;
+    // Surrogates are no letters here, so a cut never splits one.
     QString joined = words.join(QLatin1Char('-'));
-    if (joined.size() > NameLetters) {
-        joined.truncate(NameLetters);
-        if (joined.at(joined.size() - 1).isHighSurrogate())
-            joined.chop(1);
-    }
+    joined.truncate(NameLetters);
+    while (joined.endsWith(QLatin1Char('-')))
+        joined.chop(1);
     return joined;
 }
 
