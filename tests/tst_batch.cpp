@@ -51,10 +51,12 @@ struct Run
 
 // The command in the given folder; a run that does not end in time (one that
 // blocks on a FIFO, say) fails the test through its exit code of -1.
-Run runBatch(const QStringList &arguments, const QString &folder = QDir::currentPath())
+Run runBatch(const QStringList &arguments, const QString &folder = QDir::currentPath(),
+             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TESVALUN_BATCH_BIN), arguments);
     Run run;
     if (!process.waitForFinished(120000)) {
@@ -147,6 +149,8 @@ private slots:
     void refusesInputThatIsNoFile_data();
     void refusesInputThatIsNoFile();
     void workingFolderOption();
+    void withoutAFolderReadsTheUsersOne_data();
+    void withoutAFolderReadsTheUsersOne();
     void readsProjectsAsTheWindowDoes();
     void csvGivesOnePagePerRow();
     void pictureKeepsItsPixelsInThePdf();
@@ -379,6 +383,62 @@ void TestBatch::workingFolderOption()
     QCOMPARE(cups.jobCount(), jobs + 1);
     QString why;
     QVERIFY2(!printedPdf(QueueB, &why).isEmpty(), qPrintable(why));
+}
+
+void TestBatch::withoutAFolderReadsTheUsersOne_data()
+{
+    QTest::addColumn<QString>("xdgDataHome"); // relative to the scratch folder; "-" unset
+    QTest::addColumn<bool>("defaultHere");
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<QString>("read"); // relative to the scratch folder; empty: the current one
+    QTest::newRow("home") << "-" << false << false << "home/.local/share/tesvalun";
+    QTest::newRow("quiet") << "-" << false << true << "home/.local/share/tesvalun";
+    QTest::newRow("XDG_DATA_HOME") << "/data" << false << false << "data/tesvalun";
+    QTest::newRow("relative XDG_DATA_HOME") << "data" << false << false << "home/.local/share/tesvalun";
+    QTest::newRow("a default design here") << "-" << true << false << "";
+}
+
+void TestBatch::withoutAFolderReadsTheUsersOne()
+{
+    QFETCH(QString, xdgDataHome);
+    QFETCH(bool, defaultHere);
+    QFETCH(bool, quiet);
+    QFETCH(QString, read);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    // Two working folders, each with its picture and the project's folder.
+    for (const QString &user : {QStringLiteral("home/.local/share/tesvalun"), QStringLiteral("data/tesvalun")}) {
+        QVERIFY(QDir(scratch.path()).mkpath(user));
+        QVERIFY(twoColourPicture().save(scratch.filePath(user + QStringLiteral("/picture.png")), "PNG"));
+        QVERIFY(QFile::copy(folder->file(QStringLiteral("Tesvalun.cnf")), scratch.filePath(user + QStringLiteral("/Tesvalun.cnf"))));
+    }
+    QVERIFY(QDir(scratch.path()).mkpath(QStringLiteral("here/proyectos")));
+    QVERIFY(QFile::copy(writeProject(QStringLiteral("base.prj")), scratch.filePath(QStringLiteral("here/proyectos/p.prj"))));
+    if (defaultHere) {
+        QVERIFY(QFile::copy(folder->file(QStringLiteral("Tesvalun.cnf")), scratch.filePath(QStringLiteral("here/Tesvalun.cnf"))));
+        QVERIFY(twoColourPicture().save(scratch.filePath(QStringLiteral("here/picture.png")), "PNG"));
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), scratch.filePath(QStringLiteral("home")));
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    if (xdgDataHome != QLatin1String("-"))
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), xdgDataHome.startsWith(QLatin1Char('/'))
+                                                                ? scratch.path() + xdgDataHome
+                                                                : xdgDataHome);
+    QStringList arguments = {QStringLiteral("--dry-run"), QStringLiteral("proyectos/p.prj")};
+    if (quiet)
+        arguments.prepend(QStringLiteral("-q"));
+    // The project's path is relative to where the command runs, its picture
+    // is found in the folder read.
+    const Run run = runBatch(arguments, scratch.filePath(QStringLiteral("here")), environment);
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    const QString said = QStringLiteral("tesvalun-batch: no Tesvalun.cnf here; reading the working folder %1\n")
+                             .arg(scratch.filePath(read));
+    if (read.isEmpty() || quiet)
+        QVERIFY2(!run.err.contains(QLatin1String("working folder")), qPrintable(describe(run)));
+    else
+        QVERIFY2(run.err.startsWith(said), qPrintable(describe(run)));
 }
 
 // A raw carriage return in a text is dropped by the window's text-mode read;
