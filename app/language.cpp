@@ -87,6 +87,8 @@ void MainWindow::applyLanguage(const QString &code)
     t.refill(ui->Posicion2, {"Izquierda", "Centro", "Derecha"});
     t.refill(ui->ISituacion1, {"Izquierda", "Centro", "Derecha"});
     t.refill(ui->ISituacion2, {"Izquierda", "Centro", "Derecha"});
+
+    useTextAids(code);
 }
 
 void MainWindow::on_Languages_currentIndexChanged(int index)

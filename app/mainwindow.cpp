@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/phrasecompleter.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFontDatabase>
@@ -23,6 +25,8 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(windowState() | Qt::WindowMaximized);
     ui->ShowRender->installEventFilter(this);
     ui->CTotal->setStyleSheet(QStringLiteral("QDoubleSpinBox  { color: red; }"));
+    phrases1 = new PhraseCompleter(ui->Texto1);
+    phrases2 = new PhraseCompleter(ui->Texto2);
 
     // The first family appended selects itself in each list, and that
     // selection already composes a preview.

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class PhraseCompleter;
 class QPainter;
 
 namespace Ui {
@@ -65,12 +66,16 @@ protected:
 private:
     // The last preview's canvas scaled to fit ShowRender as it is now.
     void showPreviewCanvas();
+    // The phrase book of the interface language for the text fields.
+    void useTextAids(const QString &code);
 
     // The canvas ShowRender shows; a printer render replaces ribbonImage
     // but not what the label shows.
     QImage previewCanvas;
     QSize shownBox; // the label's size when previewCanvas was fitted to it
     CompositionMemo lastComposition;
+    PhraseCompleter *phrases1 = nullptr; // owned by Texto1
+    PhraseCompleter *phrases2 = nullptr; // owned by Texto2
 
 private slots:
     void on_Nuevo_clicked();
