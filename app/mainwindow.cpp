@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "app/phrasecompleter.h"
+#include "app/spellingstatus.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -27,6 +28,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->CTotal->setStyleSheet(QStringLiteral("QDoubleSpinBox  { color: red; }"));
     phrases1 = new PhraseCompleter(ui->Texto1);
     phrases2 = new PhraseCompleter(ui->Texto2);
+    spelling = new SpellingStatus(ui->statusbar, {ui->Texto1, ui->Texto2}, this);
 
     // The first family appended selects itself in each list, and that
     // selection already composes a preview.
@@ -48,6 +50,9 @@ MainWindow::MainWindow(QWidget *parent)
     }
 
     loadProject(QDir::currentPath() + QStringLiteral("/Tesvalun.cnf"));
+    // The dictionary is read once the window runs, not before its first
+    // preview.
+    spelling->start();
 }
 
 MainWindow::~MainWindow() = default;

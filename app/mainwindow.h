@@ -10,6 +10,7 @@
 #include <memory>
 
 class PhraseCompleter;
+class SpellingStatus;
 class QPainter;
 
 namespace Ui {
@@ -66,7 +67,8 @@ protected:
 private:
     // The last preview's canvas scaled to fit ShowRender as it is now.
     void showPreviewCanvas();
-    // The phrase book of the interface language for the text fields.
+    // The phrase book and the spelling of the interface language for the
+    // text fields.
     void useTextAids(const QString &code);
 
     // The canvas ShowRender shows; a printer render replaces ribbonImage
@@ -76,6 +78,7 @@ private:
     CompositionMemo lastComposition;
     PhraseCompleter *phrases1 = nullptr; // owned by Texto1
     PhraseCompleter *phrases2 = nullptr; // owned by Texto2
+    SpellingStatus *spelling = nullptr; // a child of the window
 
 private slots:
     void on_Nuevo_clicked();

@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "app/phrasecompleter.h"
+#include "app/spellingstatus.h"
 #include "core/phrasebook.h"
 
 #include <QDir>
@@ -13,4 +14,5 @@ void MainWindow::useTextAids(const QString &code)
     const PhraseBook book(readBookFile(phraseBookPath(QDir::currentPath(), code)).entries);
     phrases1->setBook(book);
     phrases2->setBook(book);
+    spelling->setLanguage(code);
 }
