@@ -1,6 +1,6 @@
 #include "batch/batchoutput.h"
 
-#include "core/pagesetup.h"
+#include "print/printpage.h"
 #include "core/ribbonpainter.h"
 #include "core/safefile.h"
 
@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTemporaryFile>
@@ -228,21 +227,14 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
     return true;
 }
 
-bool printRibbon(const QPrinterInfo &info, const PlannedRibbon &ribbon, const WorkingFolder &folder,
-                 const QString &jobName, QString *error)
+PrintOutcome printRibbon(const QString &queue, const PlannedRibbon &ribbon, const WorkingFolder &folder,
+                         const QString &jobName)
 {
-    QPrinter printer(info, QPrinter::ScreenResolution);
-    printer.setDocName(jobName);
-    setUpRibbonPage(printer, ribbon.page);
+    RibbonPrintJob job(queue, jobName);
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        *error = QStringLiteral("the printer %1 did not take the job").arg(printer.printerName());
-        return false;
+    if (job.begin(painter, ribbon.page)) {
+        drawPrinterRender(painter, *painter.device(), ribbon, folder, true);
+        painter.end();
     }
-    drawPrinterRender(painter, printer, ribbon, folder, true);
-    if (!painter.end() || printer.printerState() == QPrinter::Error) {
-        *error = QStringLiteral("the job on %1 failed").arg(printer.printerName());
-        return false;
-    }
-    return true;
+    return job.submit();
 }

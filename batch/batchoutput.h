@@ -2,6 +2,7 @@
 #define BATCHOUTPUT_H
 
 #include "batch/batchplan.h"
+#include "print/printjob.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-class QPrinterInfo;
 
 enum class OutputFormat { None, Pdf, Png };
 
@@ -40,8 +40,9 @@ bool writePdf(const QString &path, const std::vector<PlannedRibbon> &ribbons, co
 bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFolder &folder, bool preview,
               QString *error);
 
-// One print job of one ribbon on the printer, as the window prints it.
-bool printRibbon(const QPrinterInfo &printer, const PlannedRibbon &ribbon, const WorkingFolder &folder,
-                 const QString &jobName, QString *error);
+// One print job of one ribbon on a queue (as choosePrinter() gives it), as
+// the window prints it; what the printing system made of it.
+PrintOutcome printRibbon(const QString &queue, const PlannedRibbon &ribbon, const WorkingFolder &folder,
+                         const QString &jobName);
 
 #endif // BATCHOUTPUT_H

@@ -1,5 +1,6 @@
 #include "batch/batchoutput.h"
 #include "batch/batchplan.h"
+#include "core/platformsetup.h"
 #include "core/safefile.h"
 
 #include <QCommandLineParser>
@@ -8,7 +9,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 #include <csignal>
 #include <cstdio>
@@ -120,6 +120,7 @@ int main(int argc, char *argv[])
     // No display is needed; a platform the caller chose still applies.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferNoOpenGLIntegration();
     qtHandler = qInstallMessageHandler(filterQtMessages);
     // A file size limit then fails the write, which is told, instead of
     // killing the command half-way.
@@ -131,7 +132,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));
     parser.addHelpOption();
-    parser.addVersionOption();
+    // -V, as every program of the package takes it (-v often means verbose).
+    const QCommandLineOption versionOption({QStringLiteral("V"), QStringLiteral("version")},
+                                           QStringLiteral("Show the version and exit."));
+    parser.addOption(versionOption);
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("Write FILE (.pdf or .png) instead of printing."),
                                           QStringLiteral("FILE"));
@@ -164,7 +168,7 @@ int main(int argc, char *argv[])
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
         return Done;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(versionOption)) {
         std::printf("tesvalun-batch %s\n", TESVALUN_VERSION);
         return Done;
     }
@@ -214,28 +218,17 @@ int main(int argc, char *argv[])
         sources.push_back(project);
     }
 
-    QPrinterInfo printer;
+    // As the window chooses: the named printer only, no name the default.
+    PrinterChoice printer;
     if (printing) {
-        const QString name = parser.isSet(printerOption) ? parser.value(printerOption)
-                                                         : folder.configuration.printerName;
-        const QStringList installed = QPrinterInfo::availablePrinterNames();
-        if (installed.isEmpty()) {
-            problems.push_back({QStringLiteral("tesvalun-batch"), 0, QString(), QStringLiteral("no printer is installed")});
-        } else if (name.isEmpty()) {
-            // As the window does: the default printer, or the first one.
-            printer = QPrinterInfo::defaultPrinter();
-            if (printer.isNull())
-                printer = QPrinterInfo::printerInfo(installed.first());
-        } else if (!installed.contains(name)) {
-            problems.push_back({QStringLiteral("tesvalun-batch"), 0, QString(),
-                                QStringLiteral("no printer is called \"%1\" (installed: %2)")
-                                    .arg(name, installed.join(QStringLiteral(", ")))});
-        } else {
-            printer = QPrinterInfo::printerInfo(name);
-        }
+        printer = choosePrinter(parser.isSet(printerOption) ? parser.value(printerOption)
+                                                            : folder.configuration.printerName);
+        if (printer.status != PrinterChoice::Found)
+            problems.push_back({QStringLiteral("tesvalun-batch"), 0, QString(), printer.text()});
     }
-    const int resolution = printing && !printer.isNull() ? QPrinter(printer, QPrinter::ScreenResolution).resolution()
-                                                         : QPrinter(QPrinter::ScreenResolution).resolution();
+    const int resolution = printer.status == PrinterChoice::Found
+            ? RibbonPrintJob(printer.queue, QString()).resolution()
+            : QPrinter(QPrinter::ScreenResolution).resolution();
 
     std::vector<PlannedRibbon> ribbons;
     std::vector<BatchProblem> warnings;
@@ -282,14 +275,25 @@ int main(int argc, char *argv[])
         }
         return Done;
     }
+    int firstJob = 0;
+    int lastJob = 0;
     for (int i = 0; i < total; ++i) {
         progress.step(i);
         const PlannedRibbon &ribbon = ribbons[size_t(i)];
-        const bool ok = format == OutputFormat::Png
-                ? writePng(paths.at(i), ribbon, folder, parser.isSet(previewOption), &error)
-                : printRibbon(printer, ribbon, folder,
-                              QStringLiteral("%1 %2 of %3").arg(QFileInfo(projectPath).completeBaseName()).arg(i + 1).arg(total),
-                              &error);
+        bool ok;
+        if (format == OutputFormat::Png) {
+            ok = writePng(paths.at(i), ribbon, folder, parser.isSet(previewOption), &error);
+        } else {
+            const PrintOutcome outcome = printRibbon(
+                printer.queue, ribbon, folder,
+                QStringLiteral("%1 %2 of %3").arg(QFileInfo(projectPath).completeBaseName()).arg(i + 1).arg(total));
+            ok = outcome.accepted();
+            error = outcome.text();
+            if (ok) {
+                firstJob = firstJob == 0 ? outcome.jobId : firstJob;
+                lastJob = outcome.jobId;
+            }
+        }
         if (!ok) {
             progress.finish();
             QString origin = ribbon.file;
@@ -297,12 +301,21 @@ int main(int argc, char *argv[])
                 origin += QLatin1Char(':') + QString::number(ribbon.line);
             say(origin + QStringLiteral(": ") + (format == OutputFormat::Png ? paths.at(i) + QStringLiteral(": ") : QString())
                 + error);
-            sayProgram(QStringLiteral("ribbon %1 of %2 failed; %3 went out, %4 did not")
+            sayProgram(QStringLiteral("ribbon %1 of %2 failed; %3")
                            .arg(i + 1)
                            .arg(total)
-                           .arg(ribbonRange(1, i), ribbonRange(i + 1, total)));
+                           .arg(i == 0 ? QStringLiteral("no ribbon went out")
+                                       : QStringLiteral("%1 went out, %2 did not")
+                                             .arg(ribbonRange(1, i), ribbonRange(i + 1, total))));
             return OutputFailed;
         }
     }
+    progress.finish();
+    // Said where progress was: which jobs to look for in the queue.
+    if (printing && !quiet && total > 1)
+        sayProgram(QStringLiteral("%1 went out on %2 (%3)")
+                       .arg(ribbonRange(1, total), printer.queue,
+                            firstJob == lastJob ? QStringLiteral("job %1").arg(firstJob)
+                                                : QStringLiteral("jobs %1 first, %2 last").arg(firstJob).arg(lastJob)));
     return Done;
 }

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <memory>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -156,6 +157,9 @@ private slots:
     void printsOneJobPerRow();
     void printsLikeTheWindow_data();
     void printsLikeTheWindow();
+    // Stops the scheduler in one row, then starts it again.
+    void printRunSaysWhatWentOut_data();
+    void printRunSaysWhatWentOut();
 
 private:
     QJsonObject baseProject() const;
@@ -739,6 +743,96 @@ void TestBatch::printsLikeTheWindow()
                             .arg(differing).arg(ink).arg(boundsA.x()).arg(boundsA.y()).arg(boundsA.width())
                             .arg(boundsA.height()).arg(boundsB.x()).arg(boundsB.y()).arg(boundsB.width())
                             .arg(boundsB.height())));
+}
+
+void TestBatch::printRunSaysWhatWentOut_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("queue rejecting jobs") << QStringLiteral("reject")
+                                          << QStringLiteral("the printer %1 does not accept jobs: Bobina vacía").arg(QueueA);
+    QTest::newRow("queue removed mid-run") << QStringLiteral("remove")
+                                           << QStringLiteral("the printer %1 is not installed any more").arg(QueueA);
+    QTest::newRow("scheduler stopped mid-run") << QStringLiteral("stop")
+                                               << QStringLiteral("the print service is not running");
+}
+
+// The run is paused when it announces its third ribbon, the queue or the
+// scheduler taken away, and the run let go on: the ribbons before the
+// failing one went out and the message says so.
+void TestBatch::printRunSaysWhatWentOut()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, cause);
+    const int total = 8;
+
+    writeProject(QStringLiteral("base.prj"));
+    QByteArray rows = "Texto1,CLargo\n";
+    for (int i = 1; i <= total; ++i)
+        rows += "CINTA " + QByteArray::number(i) + ",20\n";
+    QVERIFY(writeText(QStringLiteral("orders/eight.csv"), rows));
+    if (what == QLatin1String("reject"))
+        QVERIFY2(cups.setAccepting(QueueA, false, QStringLiteral("Bobina vacía")), qPrintable(cups.errorString()));
+    const auto restore = qScopeGuard([&] {
+        if (what == QLatin1String("reject"))
+            cups.setAccepting(QueueA, true);
+        if (what == QLatin1String("stop") && !cups.isRunning())
+            QVERIFY2(cups.start(), qPrintable(cups.errorString()));
+        if (!QPrinterInfo::availablePrinterNames().contains(QueueA))
+            QVERIFY2(cups.addPdfQueue(QueueA), qPrintable(cups.errorString()));
+    });
+    const int jobsBefore = cups.jobCount();
+
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    process.start(QStringLiteral(TESVALUN_BATCH_BIN), {QStringLiteral("-p"), QueueA, QStringLiteral("--csv"),
+                                                      QStringLiteral("orders/eight.csv"), QStringLiteral("base.prj")});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    const int pauseAt = 3;
+    bool paused = what == QLatin1String("reject");
+    while (!paused && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+        if (err.contains(QStringLiteral("ribbon %1 of %2\n").arg(pauseAt).arg(total).toUtf8())) {
+            ::kill(pid_t(process.processId()), SIGSTOP);
+            if (what == QLatin1String("remove"))
+                QVERIFY2(cups.removeQueue(QueueA), qPrintable(cups.errorString()));
+            else
+                cups.stop();
+            ::kill(pid_t(process.processId()), SIGCONT);
+            paused = true;
+        }
+    }
+    QVERIFY(paused);
+    QVERIFY(process.waitForFinished(120000));
+    err += process.readAllStandardError();
+    const QString text = QString::fromUtf8(err);
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 3, qPrintable(text));
+
+    const QRegularExpressionMatch failed
+        = QRegularExpression(
+              QStringLiteral("orders/eight.csv:(\\d+): (.*)\ntesvalun-batch: ribbon (\\d+) of %1 failed; (.*)\n$").arg(total))
+              .match(text);
+    QVERIFY2(failed.hasMatch(), qPrintable(text));
+    const int failing = failed.captured(3).toInt();
+    QCOMPARE(failed.captured(1).toInt(), failing + 1); // the CSV line of that ribbon
+    QCOMPARE(failed.captured(2), cause);
+    if (what == QLatin1String("reject")) {
+        QCOMPARE(failing, 1);
+        QCOMPARE(failed.captured(4), QStringLiteral("no ribbon went out"));
+        QCOMPARE(cups.jobCount(), jobsBefore);
+        return;
+    }
+    // The ribbons announced before the pause went out; the rest did not.
+    QVERIFY2(failing >= pauseAt && failing <= total, qPrintable(text));
+    QCOMPARE(failed.captured(4),
+             QStringLiteral("ribbons 1 to %1 went out, %2 did not")
+                 .arg(failing - 1)
+                 .arg(failing == total ? QStringLiteral("ribbon %1").arg(total)
+                                       : QStringLiteral("ribbons %1 to %2").arg(failing).arg(total)));
+    QVERIFY2(!text.contains(QLatin1String("Could not determine printer")), qPrintable(text));
 }
 
 // QTEST_MAIN would fix the logical resolution at 96 dpi for the window in

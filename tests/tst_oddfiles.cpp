@@ -320,7 +320,7 @@ void TestOddFiles::choosingAnOddPicture()
     w.ui->IImagen1->click();
     QCOMPARE(choose.dialogs(), 1);
     QCOMPARE(w.image1Path, chosen);
-    QVERIFY(renders.count() >= 1);
+    QCOMPARE(renders.count(), 1);
     QCOMPARE(canvasDigest(w), missingCanvas);
     if (swap)
         QVERIFY(choose.swapped() && choose.swapped()->untouched());
