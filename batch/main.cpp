@@ -1,7 +1,9 @@
 #include "batch/batchoutput.h"
 #include "batch/batchplan.h"
+#include "batch/batchspelling.h"
 #include "core/platformsetup.h"
 #include "core/safefile.h"
+#include "spell/spellchecker.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -236,6 +238,18 @@ int main(int argc, char *argv[])
         planRibbons(sources, folder, resolution,
                     format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0, &ribbons,
                     &problems, &warnings);
+    {
+        QString why;
+        const std::unique_ptr<SpellChecker> spelling = loadShopSpelling(
+            systemDictionaryFolder(), folder.path, spellingLanguage(folder.configuration), &why);
+        if (spelling) {
+            const std::vector<BatchProblem> unknown = spellingWarnings(sources, *spelling);
+            warnings.insert(warnings.end(), unknown.begin(), unknown.end());
+        } else {
+            warnings.push_back({QStringLiteral("tesvalun-batch"), 0, QString(),
+                                QStringLiteral("the spelling was not checked: ") + why});
+        }
+    }
     for (const BatchProblem &w : warnings)
         say(w.text() + QStringLiteral(" (warning)"));
     if (!problems.empty()) {
