@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <memory>
@@ -25,6 +26,7 @@ private slots:
     void browsingChangesNothing();
     void textsSetByTheProgramOpenNothing();
     void theBookFollowsTheLanguage();
+    void aLineNotInUtf8IsSaidAndSkipped();
 
 private:
     QTemporaryDir workDir;
@@ -273,6 +275,26 @@ void TestPhraseCompletion::theBookFollowsTheLanguage()
     type(w, edit, "me");
     QTest::qWait(50);
     QVERIFY(!list->isVisible());
+}
+
+void TestPhraseCompletion::aLineNotInUtf8IsSaidAndSkipped()
+{
+    QFile book(QStringLiteral("frases.es.txt"));
+    QVERIFY(book.open(QIODevice::ReadOnly));
+    const QByteArray good = book.readAll();
+    book.close();
+    // Saved as Latin-1 by an old editor.
+    writeFile(QStringLiteral("frases.es.txt"), "# Empresa\nFeliz jubilaci\xF3n\nFelices fiestas\n");
+    {
+        MainWindow w;
+        prepare(w, 30);
+        QCOMPARE(w.statusBar()->currentMessage(),
+                 QStringLiteral("frases.es.txt:2: la línea no es texto UTF-8 y no se ofrece"));
+        type(w, w.ui->Texto1, "feli");
+        QTRY_VERIFY(sayingsOf(w.ui->Texto1)->isVisible());
+        QCOMPARE(shown(sayingsOf(w.ui->Texto1)), QStringList{QStringLiteral("Felices fiestas")});
+    }
+    writeFile(QStringLiteral("frases.es.txt"), good);
 }
 
 QTEST_MAIN(TestPhraseCompletion)
