@@ -1,10 +1,13 @@
 #include "windowhelpers.h"
 
 #include "app/spellingstatus.h"
+#include "core/languagefile.h"
 #include "core/phrasebook.h"
 #include "spell/spellchecker.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QtTest>
@@ -22,6 +25,8 @@ private slots:
     void othersMessagesStay();
     void theLanguageSwitchesTheDictionary();
     void noDictionary();
+    void messagesInBothLanguages_data();
+    void messagesInBothLanguages();
 
 private:
     QString expected(const QString &code, const QString &format, const QStringList &words);
@@ -177,6 +182,32 @@ void TestSpellingStatus::noDictionary()
     QVERIFY(!spellingOf(w)->isReady());
     QVERIFY(spellingOf(w)->message().isEmpty());
     SpellingStatus::setDictionaryFolder(folder);
+}
+
+void TestSpellingStatus::messagesInBothLanguages_data()
+{
+    QTest::addColumn<QString>("key");
+    for (const char *key : {"OrtografiaUna", "OrtografiaVarias", "OrtografiaSugerencias", "OrtografiaSinDiccionario",
+                            "FrasesLineaOmitida", "FrasesIlegible"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+void TestSpellingStatus::messagesInBothLanguages()
+{
+    QFETCH(QString, key);
+    // The same places to fill in each language's wording.
+    QSet<QString> places[2];
+    int i = 0;
+    for (const char *code : {"es", "en"}) {
+        const QString text = languageText(readLanguageFile(QLatin1String(code)), key);
+        QVERIFY2(!text.isEmpty(), code);
+        QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("%[0-9]")).globalMatch(text);
+        while (it.hasNext())
+            places[i] << it.next().captured();
+        ++i;
+    }
+    QVERIFY(!places[0].isEmpty());
+    QCOMPARE(places[0], places[1]);
 }
 
 QTEST_MAIN(TestSpellingStatus)
