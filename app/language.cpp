@@ -32,6 +32,7 @@ struct Texts
 void MainWindow::applyLanguage(const QString &code)
 {
     const Texts t{readLanguageFile(code)};
+    problemsLanguage = code;
 
     for (const char *key : WindowTextKeys) {
         QWidget *widget = findChild<QWidget *>(QLatin1String(key));
@@ -52,6 +53,7 @@ void MainWindow::applyLanguage(const QString &code)
     t.refill(ui->Posicion2, {"Izquierda", "Centro", "Derecha"});
     t.refill(ui->ISituacion1, {"Izquierda", "Centro", "Derecha"});
     t.refill(ui->ISituacion2, {"Izquierda", "Centro", "Derecha"});
+    showRibbonProblems(t.language);
 
     useTextAids(code);
 }

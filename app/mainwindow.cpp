@@ -29,6 +29,7 @@ MainWindow::MainWindow(QWidget *parent)
     phrases1 = new PhraseCompleter(ui->Texto1);
     phrases2 = new PhraseCompleter(ui->Texto2);
     spelling = new SpellingStatus(ui->statusbar, {ui->Texto1, ui->Texto2}, this);
+    connect(spelling, &SpellingStatus::checked, this, &MainWindow::refreshRibbonProblems);
 
     // The first family appended selects itself in each list, and that
     // selection already composes a preview.

@@ -2,8 +2,10 @@
 #define MAINWINDOW_H
 
 #include "core/rendershortcuts.h"
+#include "core/ribboncheck.h"
 
 #include <QImage>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QString>
 
@@ -79,6 +81,19 @@ private:
     PhraseCompleter *phrases1 = nullptr; // owned by Texto1
     PhraseCompleter *phrases2 = nullptr; // owned by Texto2
     SpellingStatus *spelling = nullptr; // a child of the window
+
+    // The status bar's line: the check's problems of the last preview in the
+    // language applied last; the language file is read only when they change.
+    // The spelling's unknown words follow the layout's problems, once the
+    // spelling has checked the texts as they stand.
+    void checkRibbonProblems(const RibbonGeometry &g);
+    void refreshRibbonProblems();
+    void showRibbonProblems(const QJsonObject &language);
+    QVector<RibbonProblem> layoutProblems;
+    QVector<RibbonProblem> ribbonProblems;
+    QString problemsLanguage = QStringLiteral("es");
+    QVector<RibbonProblem> shownProblems;
+    QString shownLanguage;
 
 private slots:
     void on_Nuevo_clicked();

@@ -66,9 +66,12 @@ QString choiceMessage(const QString &code, const PrinterChoice &choice)
 void MainWindow::on_Imprimir_clicked()
 {
     const QString code = languageCodeForIndex(ui->Languages->currentIndex());
+    // Plain text: a queue's reason or a printer's name is never markup.
     const auto warn = [this, &code](const QString &text) {
-        QMessageBox::warning(this, interfaceMessage(code, QStringLiteral("Imprimir"), QStringLiteral("Imprimir")),
-                             text);
+        QMessageBox box(QMessageBox::Warning, interfaceMessage(code, QStringLiteral("Imprimir"), QStringLiteral("Imprimir")),
+                        text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     };
 
     // Only the configured printer, never another one in its place; no

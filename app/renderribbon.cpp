@@ -1,7 +1,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/spellingstatus.h"
+
 #include "core/design.h"
+#include "core/languagefile.h"
 #include "core/picturecache.h"
 #include "core/rendershortcuts.h"
 #include "core/ribbonlayout.h"
@@ -34,6 +37,7 @@ void MainWindow::renderRibbon(QPainter *painter)
 
     PreviewDecoration decoration;
     if (!painter) {
+        checkRibbonProblems(g);
         decoration = previewDecoration(QDir::currentPath(), input.borderCm, maxDriver, pixelRate);
         // Inputs equal to the last preview's (the nested render through
         // CTotal has just composed it) give the same canvas.
@@ -70,6 +74,29 @@ void MainWindow::renderRibbon(QPainter *painter)
     previewCanvas = *ribbonImage;
     showPreviewCanvas();
     emit ribbonRendered();
+}
+
+void MainWindow::checkRibbonProblems(const RibbonGeometry &g)
+{
+    layoutProblems = checkRibbon(g, RibbonCheckLimits{pixelRate, pixelRateH, maxDriver});
+    refreshRibbonProblems();
+}
+
+void MainWindow::refreshRibbonProblems()
+{
+    ribbonProblems = layoutProblems + spelling->problemsFor({ui->Texto1->text(), ui->Texto2->text()});
+    if (ribbonProblems != shownProblems || problemsLanguage != shownLanguage)
+        showRibbonProblems(ribbonProblems.isEmpty() ? QJsonObject() : readLanguageFile(problemsLanguage));
+}
+
+void MainWindow::showRibbonProblems(const QJsonObject &language)
+{
+    shownProblems = ribbonProblems;
+    shownLanguage = problemsLanguage;
+    if (ribbonProblems.isEmpty())
+        ui->statusbar->clearMessage();
+    else
+        ui->statusbar->showMessage(problemsMessage(ribbonProblems, language, problemsLanguage));
 }
 
 void MainWindow::showPreviewCanvas()

@@ -16,8 +16,9 @@ QString &folderSetting()
     return folder;
 }
 
-// Past this the status bar would only be cut off.
-const int MaxWordsShown = 5;
+// New corrections worked out in one check; more unknown words (a text in
+// another language) get theirs at the next pauses.
+const int CorrectionsPerCheck = 5;
 
 } // namespace
 
@@ -55,7 +56,6 @@ void SpellingStatus::setLanguage(const QString &newCode)
     if (newCode == code)
         return;
     code = newCode;
-    language = readLanguageFile(code);
     if (!started)
         return;
     if (checkers.contains(code))
@@ -80,6 +80,11 @@ bool SpellingStatus::isReady() const
     return checkers.value(code) != nullptr;
 }
 
+QVector<RibbonProblem> SpellingStatus::problemsFor(const QStringList &texts) const
+{
+    return texts == checkedTexts && checkedCode == code ? found : QVector<RibbonProblem>();
+}
+
 void SpellingStatus::load(const QString &which)
 {
     const QString folder = dictionaryFolder();
@@ -98,16 +103,15 @@ void SpellingStatus::loaded()
     // A missing dictionary is said once; the language is not tried again.
     checkers.insert(loadingCode, checker);
     if (!checker && loadingCode == code) {
-        show(interfaceMessage(language, QStringLiteral("OrtografiaSinDiccionario"),
-                              QStringLiteral("No hay diccionario para revisar la ortografía: %1"))
-                 .arg(dictionaryBase(dictionaryFolder(), code) + QStringLiteral(".dic")),
-             10000);
+        const QString base = dictionaryBase(dictionaryFolder(), code);
+        bar->showMessage(interfaceMessage(readLanguageFile(code), QStringLiteral("OrtografiaSinDiccionario"),
+                                          QStringLiteral("No hay diccionario para revisar la ortografía: %1"))
+                             .arg(base.isEmpty() ? code : base + QStringLiteral(".dic")),
+                         10000);
     }
-    if (loadingCode != code && !checkers.contains(code)) {
+    if (!checkers.contains(code))
         load(code);
-        return;
-    }
-    if (checker && loadingCode == code)
+    else if (checker && loadingCode == code)
         check();
 }
 
@@ -122,47 +126,18 @@ void SpellingStatus::check()
     const std::shared_ptr<SpellChecker> checker = checkers.value(code);
     if (!checker)
         return;
-    QStringList texts;
+    checkedTexts.clear();
     for (QLineEdit *field : fields)
-        texts << field->text();
-
-    QStringList named;
-    QStringList seen;
-    int count = 0;
-    for (const UnknownWord &unknown : checker->unknownWords(texts)) {
-        if (seen.contains(unknown.word))
-            continue;
-        seen << unknown.word;
-        if (++count > MaxWordsShown)
-            continue;
-        const QStringList better = checker->suggestions(unknown.word, 3);
-        named << (better.isEmpty() ? unknown.word
-                                   : interfaceMessage(language, QStringLiteral("OrtografiaSugerencias"),
-                                                      QStringLiteral("%1 (¿%2?)"))
-                                         .arg(unknown.word, better.join(QStringLiteral(", "))));
+        checkedTexts << field->text();
+    checkedCode = code;
+    int corrections = CorrectionsPerCheck;
+    found = spellingProblems(*checker, checkedTexts, &corrections);
+    // Words left without their corrections get them after another pause.
+    for (const RibbonProblem &p : qAsConst(found)) {
+        if (!checker->remembersSuggestions(p.subject)) {
+            pause.start();
+            break;
+        }
     }
-    if (count > MaxWordsShown)
-        named << QStringLiteral("…");
-    QString text;
-    if (count == 1)
-        text = interfaceMessage(language, QStringLiteral("OrtografiaUna"), QStringLiteral("Palabra desconocida: %1"))
-                   .arg(named.join(QString()));
-    else if (count > 1)
-        text = interfaceMessage(language, QStringLiteral("OrtografiaVarias"),
-                                QStringLiteral("Palabras desconocidas: %1"))
-                   .arg(named.join(QStringLiteral("; ")));
-    show(text);
     emit checked();
-}
-
-void SpellingStatus::show(const QString &text, int timeoutMs)
-{
-    // Only what this object said is taken back; others' messages stay.
-    if (text.isEmpty()) {
-        if (!shown.isEmpty() && bar->currentMessage() == shown)
-            bar->clearMessage();
-    } else {
-        bar->showMessage(text, timeoutMs);
-    }
-    shown = timeoutMs ? QString() : text;
 }

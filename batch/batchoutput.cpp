@@ -195,6 +195,10 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
         *error = QStringLiteral("no memory for an image of %1 x %2 pixels").arg(ribbon.widthPx).arg(ribbon.heightPx);
         return false;
     }
+    // Printed at actual size, an image pixel is a ribbon pixel: its
+    // resolution is the ribbon's own along and across.
+    image.setDotsPerMeterX(qRound(c.pixelRate * 1000));
+    image.setDotsPerMeterY(qRound(c.pixelRateH * 1000));
 
     // Encoded in memory first: a PNG is small beside its image, and libpng
     // failing on a full disk would leave Qt's row buffer behind and say

@@ -26,6 +26,8 @@ QString outputPathProblem(const QString &path);
 
 // A PNG image holds at most this many pixels here: 2^28, 1 GiB in 32 bits.
 const qint64 MaxPngPixels = qint64(1) << 28;
+// libpng refuses to write an image wider or higher than this.
+const int MaxPngSidePixels = 1000000;
 
 // Called before each ribbon is made, with its index from 0.
 using RibbonProgress = std::function<void(int index)>;
@@ -36,7 +38,8 @@ bool writePdf(const QString &path, const std::vector<PlannedRibbon> &ribbons, co
               const RibbonProgress &progress, QString *error);
 
 // One ribbon as a PNG: the printer render on white at one image pixel per
-// ribbon pixel, or the preview's two-colour canvas; written atomically.
+// ribbon pixel, or the preview's two-colour canvas, its resolution the
+// ribbon's pixel rates; written atomically.
 bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFolder &folder, bool preview,
               QString *error);
 

@@ -11,6 +11,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
 
 #include <csignal>
 #include <cstdio>
@@ -32,7 +34,14 @@ const char Description[] =
     "working folder's app.cnf or on -p NAME. With -o FILE.pdf all ribbons go to\n"
     "one PDF, one page of the ribbon's own paper each; with -o FILE.png each\n"
     "ribbon becomes an image (FILE-001.png, FILE-002.png, ... for several).\n"
-    "Everything is checked before anything is written or printed.\n"
+    "Everything is checked before anything is written or printed: a text cut\n"
+    "short, an empty ribbon and, when printing, a ribbon longer than the\n"
+    "printer takes are errors; a text or picture over the border, small\n"
+    "letters and, for files, a ribbon longer than the printer takes are\n"
+    "warnings. --force lets errors through, --strict stops on warnings.\n"
+    "\n"
+    "CSV files may be UTF-8 (with or without a byte order mark), UTF-16 with\n"
+    "a byte order mark, or Windows-1252; comma, semicolon or tab separated.\n"
     "\n"
     "Exit status:\n"
     "  0  done\n"
@@ -108,6 +117,35 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext &context, const Q
     qtHandler(type, context, message);
 }
 
+// The columns shops fill in, in the order they usually come.
+const char *const TemplateColumns[] = {"Texto1", "Texto2", "CLargo", "CAlto", "IImagen1", "IImagen2"};
+
+int writeCsvTemplate(const QString &path, const QString &separator)
+{
+    QString sep = separator;
+    if (sep == QLatin1String("tab") || sep == QLatin1String("\\t"))
+        sep = QStringLiteral("\t");
+    if (sep != QLatin1String(";") && sep != QLatin1String(",") && sep != QLatin1String("\t")) {
+        sayProgram(QStringLiteral("--separator takes \";\", \",\" or \"tab\", not \"%1\"").arg(separator));
+        sayProgram(QStringLiteral("try --help"));
+        return WrongUsage;
+    }
+    QStringList columns;
+    for (const char *column : TemplateColumns)
+        columns << QLatin1String(column);
+    const QByteArray bytes = (columns.join(sep) + QStringLiteral("\r\n")).toUtf8();
+    if (namesNonRegularFile(path)) {
+        say(path + QStringLiteral(": exists and is not a regular file"));
+        return OutputFailed;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        say(path + QStringLiteral(": ") + file.errorString());
+        return OutputFailed;
+    }
+    return Done;
+}
+
 int usage(const QString &why)
 {
     sayProgram(why);
@@ -161,7 +199,31 @@ int main(int argc, char *argv[])
                                                           "border strips, limit mark)."));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("No progress messages (errors are still shown)."));
-    parser.addOptions({outputOption, printerOption, csvOption, folderOption, dryRunOption, previewOption, quietOption});
+    const QCommandLineOption forceOption(QStringLiteral("force"),
+                                         QStringLiteral("Make ribbons the check finds wrong (errors become warnings)."));
+    const QCommandLineOption strictOption(QStringLiteral("strict"),
+                                          QStringLiteral("Make nothing when the check warns of anything."));
+    const QCommandLineOption encodingOption(QStringLiteral("encoding"),
+                                            QStringLiteral("Read the CSV file in encoding NAME (UTF-8, UTF-16LE, "
+                                                           "windows-1252, ISO-8859-15, ...)."),
+                                            QStringLiteral("NAME"));
+    const QCommandLineOption ignoreColumnOption(QStringLiteral("ignore-column"),
+                                                QStringLiteral("Leave out the CSV column NAME (repeatable)."),
+                                                QStringLiteral("NAME"));
+    const QCommandLineOption ignoreUnknownOption(QStringLiteral("ignore-unknown-columns"),
+                                                 QStringLiteral("Leave out every CSV column that names no project "
+                                                                "key."));
+    const QCommandLineOption templateOption(QStringLiteral("csv-template"),
+                                            QStringLiteral("Write FILE, a CSV header of the columns shops fill in, "
+                                                           "and stop."),
+                                            QStringLiteral("FILE"));
+    const QCommandLineOption separatorOption(QStringLiteral("separator"),
+                                             QStringLiteral("The template's separator: \";\" (default), \",\" or "
+                                                            "\"tab\"."),
+                                             QStringLiteral("SEP"), QStringLiteral(";"));
+    parser.addOptions({outputOption, printerOption, csvOption, folderOption, dryRunOption, previewOption, quietOption,
+                       forceOption, strictOption, encodingOption, ignoreColumnOption, ignoreUnknownOption,
+                       templateOption, separatorOption});
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (.prj)."));
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -175,6 +237,23 @@ int main(int argc, char *argv[])
         return Done;
     }
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(templateOption)) {
+        if (!positional.isEmpty())
+            return usage(QStringLiteral("--csv-template takes no project"));
+        return writeCsvTemplate(parser.value(templateOption), parser.value(separatorOption));
+    }
+    if (parser.isSet(separatorOption))
+        return usage(QStringLiteral("--separator is for --csv-template"));
+    if (parser.isSet(forceOption) && parser.isSet(strictOption))
+        return usage(QStringLiteral("--force and --strict do not go together"));
+    if (!parser.isSet(csvOption)
+        && (parser.isSet(encodingOption) || parser.isSet(ignoreColumnOption) || parser.isSet(ignoreUnknownOption)))
+        return usage(QStringLiteral("--encoding, --ignore-column and --ignore-unknown-columns are for --csv"));
+    if (parser.isSet(encodingOption) && !isKnownEncoding(parser.value(encodingOption)))
+        return usage(QStringLiteral("no encoding is called \"%1\"").arg(parser.value(encodingOption)));
+    const CheckStrictness strictness = parser.isSet(forceOption) ? CheckStrictness::Force
+            : parser.isSet(strictOption)                         ? CheckStrictness::Strict
+                                                                 : CheckStrictness::Normal;
     if (positional.size() != 1)
         return usage(positional.isEmpty() ? QStringLiteral("no project given")
                                           : QStringLiteral("one project only, %1 given").arg(positional.size()));
@@ -207,15 +286,24 @@ int main(int argc, char *argv[])
     }
     std::vector<RibbonSource> sources;
     std::vector<BatchProblem> problems;
+    CsvReadNotes notes;
+    QString csvPath;
     if (parser.isSet(csvOption)) {
-        const QString csvPath = parser.value(csvOption);
+        csvPath = parser.value(csvOption);
         QByteArray bytes;
         const FileReadStatus status = readRegularFile(csvPath, MaxCsvBytes, &bytes);
         if (status != FileReadStatus::Ok) {
             say(csvPath + QStringLiteral(": ") + fileReadProblem(status));
             return BadInput;
         }
-        ribbonsFromCsv(csvPath, bytes, project, &sources, &problems);
+        CsvReadChoice choice;
+        choice.encoding = parser.value(encodingOption);
+        choice.columns.ignored = parser.values(ignoreColumnOption);
+        choice.columns.ignoreUnknown = parser.isSet(ignoreUnknownOption);
+        ribbonsFromCsv(csvPath, bytes, project, &sources, &problems, choice, &notes);
+        if (notes.encodingGuessed)
+            say(csvPath + QStringLiteral(": not UTF-8 text; read as %1 (--encoding NAME reads it in another)")
+                              .arg(notes.encoding));
     } else {
         sources.push_back(project);
     }
@@ -236,28 +324,49 @@ int main(int argc, char *argv[])
     std::vector<BatchProblem> warnings;
     if (!sources.empty())
         planRibbons(sources, folder, resolution,
-                    format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0, &ribbons,
+                    format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0,
+                    format == OutputFormat::Png ? MaxPngSidePixels : 0, &ribbons,
                     &problems, &warnings);
     {
         QString why;
-        const std::unique_ptr<SpellChecker> spelling = loadShopSpelling(
-            systemDictionaryFolder(), folder.path, spellingLanguage(folder.configuration), &why);
-        if (spelling) {
-            const std::vector<BatchProblem> unknown = spellingWarnings(sources, *spelling);
-            warnings.insert(warnings.end(), unknown.begin(), unknown.end());
-        } else {
+        const std::unique_ptr<SpellChecker> spelling =
+            loadShopSpelling(systemDictionaryFolder(), folder.path, folder.languageCode, &why);
+        if (spelling)
+            addSpellingProblems(ribbons, *spelling);
+        else
             warnings.push_back({QStringLiteral("tesvalun-batch"), 0, QString(),
                                 QStringLiteral("the spelling was not checked: ") + why});
+    }
+    // The check's findings, ribbon by ribbon; strict, every warning stops
+    // the run.
+    std::vector<std::vector<std::pair<bool, BatchProblem>>> findings(ribbons.size());
+    std::vector<BatchProblem> checkErrors;
+    const bool strict = strictness == CheckStrictness::Strict;
+    for (size_t i = 0; i < ribbons.size(); ++i) {
+        for (const RibbonProblem &p : qAsConst(ribbons[i].checked)) {
+            const bool error = stopsTheRun(p, printing, strictness);
+            const BatchProblem message = checkProblem(ribbons[i], p, folder);
+            findings[i].push_back({error, message});
+            if (error)
+                checkErrors.push_back(message);
+            else
+                warnings.push_back(message);
         }
     }
-    for (const BatchProblem &w : warnings)
-        say(w.text() + QStringLiteral(" (warning)"));
+    for (const BatchProblem &w : warnings) {
+        if (strict)
+            checkErrors.push_back(w);
+        else
+            say(w.text() + QStringLiteral(" (warning)"));
+    }
     if (!problems.empty()) {
         for (const BatchProblem &p : problems)
             say(p.text());
         sayProgram(QStringLiteral("nothing was written or printed"));
         return BadInput;
     }
+    for (const BatchProblem &p : checkErrors)
+        say(p.text());
     const int total = int(ribbons.size());
 
     const QStringList paths = format == OutputFormat::Png ? pngOutputPaths(output, total)
@@ -273,9 +382,27 @@ int main(int argc, char *argv[])
     }
 
     if (dryRun) {
-        for (int i = 0; i < total; ++i)
+        for (const int line : qAsConst(notes.blankLines))
+            std::printf("-\t%s:%d\tblank row skipped\n", qUtf8Printable(csvPath), line);
+        for (int i = 0; i < total; ++i) {
             std::printf("%s\n", qUtf8Printable(describeRibbon(i + 1, ribbons[size_t(i)])));
+            for (const auto &finding : findings[size_t(i)]) {
+                const BatchProblem &p = finding.second;
+                std::printf("\t%s: %s%s\n", finding.first || strict ? "error" : "warning",
+                            p.key.isEmpty() ? "" : qUtf8Printable(p.key + QStringLiteral(": ")), qUtf8Printable(p.why));
+            }
+        }
+        std::fflush(stdout);
+        if (!checkErrors.empty()) {
+            sayProgram(QStringLiteral("the run would stop: %1 (--force makes them anyway)")
+                           .arg(checkErrors.size() == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(checkErrors.size())));
+            return BadInput;
+        }
         return Done;
+    }
+    if (!checkErrors.empty()) {
+        sayProgram(QStringLiteral("nothing was written or printed"));
+        return BadInput;
     }
 
     Progress progress(total, quiet);

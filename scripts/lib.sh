@@ -17,7 +17,7 @@ TESVALUN_PACKAGES=(
     qtbase5-dev qtbase5-dev-tools libx11-dev
     pkg-config libhunspell-dev hunspell-es hunspell-en-us
     fonts-dejavu-core
-    xvfb xauth openbox
+    xvfb xauth openbox locales
     cups libcups2-dev printer-driver-cups-pdf poppler-utils
     binutils-mingw-w64-x86-64
     groff-base man-db

@@ -6,21 +6,25 @@
 # and removes the root. Too slow for every run, so not part of the test
 # command; run it before a change to the set-up lands.
 #
-#   bash scripts/test-fresh-root.sh [--keep] [--mirror URL]
+#   bash scripts/test-fresh-root.sh [--keep] [--mirror URL] [--security-mirror URL]
 #
-# Needs root (chroot, mounts) and the Debian mirror. The clone is of HEAD
-# (commit first). --keep leaves the root in place for a look afterwards.
+# The root has the sources a fresh install has: the release, its updates and
+# its security updates. Needs root (chroot, mounts) and the Debian mirrors.
+# The clone is of HEAD (commit first). --keep leaves the root in place for a
+# look afterwards; the test command's output stays in ROOT.log.
 # Exit status: 0 both commands passed, 1 one failed, 2 bad usage.
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 mirror=http://deb.debian.org/debian
+security=http://deb.debian.org/debian-security
 keep=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --keep) keep=1 ;;
     --mirror) mirror=$2; shift ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --security-mirror) security=$2; shift ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "test-fresh-root.sh: unknown argument $1" >&2; exit 2 ;;
     esac
     shift
@@ -43,7 +47,9 @@ trap cleanup EXIT
 
 say "Building a minimal Debian 12 root in $root (log: $log)"
 start=$SECONDS
-mmdebstrap --variant=minbase --include=ca-certificates bookworm "$root" "$mirror" >"$log" 2>&1 \
+mmdebstrap --variant=minbase bookworm "$root" \
+    "deb $mirror bookworm main" "deb $mirror bookworm-updates main" "deb $security bookworm-security main" \
+    >"$log" 2>&1 \
     || { tail -20 "$log" >&2; exit 1; }
 bootstrap=$((SECONDS - start))
 git clone -q --no-local "$TESVALUN_SRC" "$root/root/tesvalun"

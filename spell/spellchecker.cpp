@@ -3,6 +3,8 @@
 #include "core/phrasebook.h"
 
 #include <QFileInfo>
+#include <QPair>
+#include <QSet>
 #include <QTextCodec>
 
 #include <hunspell/hunspell.hxx>
@@ -130,6 +132,30 @@ std::vector<UnknownWord> SpellChecker::unknownWords(const QStringList &texts) co
             if (!knows(w.word))
                 out.push_back({line + 1, w.word, w.position});
         }
+    }
+    return out;
+}
+
+QVector<RibbonProblem> spellingProblems(const SpellChecker &checker, const QStringList &texts, int *newCorrections)
+{
+    QVector<RibbonProblem> out;
+    QSet<QPair<int, QString>> seen;
+    for (const UnknownWord &unknown : checker.unknownWords(texts)) {
+        if (seen.contains({unknown.line, unknown.word}))
+            continue;
+        seen.insert({unknown.line, unknown.word});
+        RibbonProblem p;
+        p.kind = RibbonProblemKind::UnknownWord;
+        p.part = RibbonPart::Line;
+        p.number = unknown.line;
+        p.subject = unknown.word;
+        const bool known = checker.remembersSuggestions(unknown.word);
+        if (known || !newCorrections || *newCorrections != 0) {
+            if (!known && newCorrections && *newCorrections > 0)
+                --*newCorrections;
+            p.suggestions = checker.suggestions(unknown.word, 3);
+        }
+        out << p;
     }
     return out;
 }

@@ -1,6 +1,8 @@
 #ifndef SPELLCHECKER_H
 #define SPELLCHECKER_H
 
+#include "core/ribboncheck.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -54,6 +56,7 @@ public:
     // The dictionary's best corrections, best first (remembered: each costs
     // tens of milliseconds).
     QStringList suggestions(const QString &word, int max = 3) const;
+    bool remembersSuggestions(const QString &word) const { return suggested.contains(word); }
 
     // The unknown words of the ribbon's texts, line by line, in order.
     std::vector<UnknownWord> unknownWords(const QStringList &texts) const;
@@ -67,6 +70,15 @@ private:
     bool utf8 = true;
     mutable QHash<QString, QStringList> suggested;
 };
+
+// The unknown words of a ribbon's texts as problems of the ribbon's check
+// (line 1 or 2, the word as subject), each word once a line, with up to
+// three corrections. Corrections not asked for before cost tens of
+// milliseconds each, so at most newCorrections of them are worked out
+// (and counted down); the words past that come without, and a negative
+// count sets no bound.
+QVector<RibbonProblem> spellingProblems(const SpellChecker &checker, const QStringList &texts,
+                                        int *newCorrections = nullptr);
 
 // Where Debian's dictionaries are: /usr/share/hunspell.
 QString systemDictionaryFolder();

@@ -3,11 +3,15 @@
 
 #include "core/design.h"
 #include "core/phrasebook.h"
+#include "core/ribboncheck.h"
 #include "spell/spellchecker.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,9 +25,10 @@ private slots:
     void dryRunListsUnknownWords_data();
     void dryRunListsUnknownWords();
     void aRunWarnsAndGoesOn();
+    void strictStopsOnThem();
 
 private:
-    QString corrected(const QString &code, const QString &word) const;
+    QString corrected(const QString &code, int line, const QString &word) const;
     QTemporaryDir work;
 };
 
@@ -62,26 +67,51 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-// As the command words it, with the dictionary's own corrections.
-QString TestBatchSpelling::corrected(const QString &code, const QString &word) const
+// As the language file words it, with the dictionary's own corrections.
+QString TestBatchSpelling::corrected(const QString &code, int line, const QString &word) const
 {
     const std::unique_ptr<SpellChecker> checker = loadShopSpelling(systemDictionaryFolder(), work.path(), code);
     if (!checker)
         return QStringLiteral("no dictionary");
-    return QStringLiteral("unknown word \"%1\" (%2?)").arg(word, checker->suggestions(word, 3).join(QStringLiteral(", ")));
+    RibbonProblem p;
+    p.kind = RibbonProblemKind::UnknownWord;
+    p.part = RibbonPart::Line;
+    p.number = line;
+    p.subject = word;
+    p.suggestions = checker->suggestions(word, 3);
+    QFile file(work.filePath(code + QStringLiteral(".lng")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("no language file");
+    return problemMessage(p, QJsonDocument::fromJson(file.readAll()).object(), code);
 }
+
+namespace {
+
+// The lines that name unknown words, in order.
+QStringList unknownWordLines(const QString &output)
+{
+    QStringList out;
+    for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.contains(QStringLiteral("unknown word")) || line.contains(QStringLiteral("palabra desconocida")))
+            out << line;
+    }
+    return out;
+}
+
+} // namespace
 
 void TestBatchSpelling::initTestCase()
 {
     QVERIFY(work.isValid());
+    for (const char *name : {"es.lng", "en.lng"})
+        QVERIFY(QFile::copy(QStringLiteral(TESVALUN_DATA_DIR "/") + QLatin1String(name), work.filePath(QLatin1String(name))));
     const QString family = QFontDatabase().families().value(0);
     Design start;
     start.line1.family = start.line2.family = family;
     writeFile(work.filePath(QStringLiteral("Tesvalun.cnf")), designToBytes(start));
+    // The length follows the text, so no saying is cut.
     Design d;
-    d.lengthCm = 30;
-    d.heightCm = 6;
-    d.totalCm = 30;
+    d.heightCm = 8;
     d.line1 = {2, 1, family, 0, 0, 0, 0, QStringLiteral("Descansa en paz")};
     d.line2 = {1, 1, family, 0, 0, 0, 0, QStringLiteral("Tus amigos")};
     writeFile(work.filePath(QStringLiteral("base.prj")), designToBytes(d));
@@ -117,25 +147,39 @@ void TestBatchSpelling::dryRunListsUnknownWords()
                               QStringLiteral("-o"), QStringLiteral("day.pdf"), QStringLiteral("base.prj")},
                              work.path());
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(run.out.count(QLatin1Char('\n')), 5);
     QVERIFY(!QFile::exists(work.filePath(QStringLiteral("day.pdf"))));
 
-    QStringList expected;
     if (code == QLatin1String("es")) {
-        expected << QStringLiteral("pedidos.csv:2: Texto1: ") + corrected(code, QStringLiteral("descance"))
-                 << QStringLiteral("pedidos.csv:4: Texto1: ") + corrected(code, QStringLiteral("olbida"))
-                 << QStringLiteral("pedidos.csv:4: Texto2: ") + corrected(code, QStringLiteral("conpañeros"))
-                 << QStringLiteral("pedidos.csv:6: Texto1: ") + corrected(code, QStringLiteral("RECUERDP"));
-        for (QString &line : expected)
-            line += QStringLiteral(" (warning)");
-        QCOMPARE(run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+        const QStringList warned{
+            QStringLiteral("pedidos.csv:2: Texto1: ") + corrected(code, 1, QStringLiteral("descance")),
+            QStringLiteral("pedidos.csv:4: Texto1: ") + corrected(code, 1, QStringLiteral("olbida")),
+            QStringLiteral("pedidos.csv:4: Texto2: ") + corrected(code, 2, QStringLiteral("conpañeros")),
+            QStringLiteral("pedidos.csv:6: Texto1: ") + corrected(code, 1, QStringLiteral("RECUERDP")),
+        };
+        QStringList said;
+        for (const QString &w : warned)
+            said << w + QStringLiteral(" (warning)");
+        QCOMPARE(unknownWordLines(run.err), said);
+        // The listing gives them under their ribbons.
+        const QStringList listed = run.out.split(QLatin1Char('\n'));
+        const int row4 = listed.indexOf(QRegularExpression(QStringLiteral("^3\tpedidos.csv:4\t.*")));
+        QVERIFY2(row4 > 0, qPrintable(run.out));
+        QVERIFY2(listed.mid(row4 + 1).join(QLatin1Char('\n'))
+                     .startsWith(QStringLiteral("\twarning: Texto1: %1\n\twarning: Texto2: %2")
+                                     .arg(corrected(code, 1, QStringLiteral("olbida")),
+                                          corrected(code, 2, QStringLiteral("conpañeros")))),
+                 qPrintable(run.out));
+        QCOMPARE(unknownWordLines(run.out).size(), 4);
     } else {
         // Spanish words are unknown in English, and the Spanish book's are
         // not the shop's words there; the shop's list counts in every
         // language.
-        QVERIFY2(run.err.contains(QStringLiteral("pedidos.csv:2: Texto1: unknown word \"descance\"")), qPrintable(run.err));
-        QVERIFY2(run.err.contains(QStringLiteral("Texto2: unknown word \"Quesotrón\"")), qPrintable(run.err));
-        QVERIFY2(!run.err.contains(QStringLiteral("\"Xiomara\"")), qPrintable(run.err));
+        const QStringList said = unknownWordLines(run.err);
+        QVERIFY2(said.contains(QStringLiteral("pedidos.csv:2: Texto1: ") + corrected(code, 1, QStringLiteral("descance"))
+                               + QStringLiteral(" (warning)")),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("Texto2: text 2: unknown word “Quesotrón”")), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("“Xiomara”")), qPrintable(run.err));
         QVERIFY2(!run.err.contains(QStringLiteral("1950")) && !run.err.contains(QStringLiteral("2024")),
                  qPrintable(run.err));
     }
@@ -150,9 +194,32 @@ void TestBatchSpelling::aRunWarnsAndGoesOn()
     const Run run = runBatch({QStringLiteral("-o"), QStringLiteral("slip.pdf"), QStringLiteral("slip.prj")},
                              work.path());
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, QStringLiteral("slip.prj: Texto2: ") + corrected(QStringLiteral("es"), QStringLiteral("amijos"))
-                          + QStringLiteral(" (warning)\n"));
+    QCOMPARE(unknownWordLines(run.err), QStringList{QStringLiteral("slip.prj: Texto2: ")
+                                                    + corrected(QStringLiteral("es"), 2, QStringLiteral("amijos"))
+                                                    + QStringLiteral(" (warning)")});
     QVERIFY(QFile::exists(work.filePath(QStringLiteral("slip.pdf"))));
+}
+
+void TestBatchSpelling::strictStopsOnThem()
+{
+    writeFile(work.filePath(QStringLiteral("lng.cnf")), "{\"Idioma\": 0}");
+    QFile::remove(work.filePath(QStringLiteral("day.pdf")));
+    const QStringList csv{QStringLiteral("--csv"), QStringLiteral("pedidos.csv"), QStringLiteral("-o"),
+                          QStringLiteral("day.pdf"), QStringLiteral("base.prj")};
+    const Run strict = runBatch(QStringList{QStringLiteral("--strict")} + csv, work.path());
+    QCOMPARE(strict.exitCode, 1);
+    QVERIFY(!QFile::exists(work.filePath(QStringLiteral("day.pdf"))));
+    QVERIFY2(strict.err.contains(QStringLiteral("pedidos.csv:2: Texto1: ")
+                                 + corrected(QStringLiteral("es"), 1, QStringLiteral("descance")) + QLatin1Char('\n')),
+             qPrintable(strict.err));
+
+    // Right words only: the strict run goes out.
+    writeFile(work.filePath(QStringLiteral("right.csv")), "Texto1;Texto2\nSiempre en nuestro recuerdo;Xiomara\n");
+    const Run right = runBatch({QStringLiteral("--strict"), QStringLiteral("--csv"), QStringLiteral("right.csv"),
+                                QStringLiteral("-o"), QStringLiteral("right.pdf"), QStringLiteral("base.prj")},
+                               work.path());
+    QVERIFY2(right.exitCode == 0, qPrintable(right.err));
+    QVERIFY(QFile::exists(work.filePath(QStringLiteral("right.pdf"))));
 }
 
 QTEST_MAIN(TestBatchSpelling)

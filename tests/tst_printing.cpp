@@ -289,7 +289,8 @@ void TestPrinting::printsOnePageOfTheRibbonsSize()
     const int paperWidthMm = 106; // trunc(394 / 3.7)
     if (paperLengthMm == 0)
         paperLengthMm = int(w.ribbonWidthPx / 3.7);
-    QVERIFY(w.statusBar()->currentMessage().isEmpty());
+    // Until a job goes out the status bar holds at most the design's problems.
+    QVERIFY(!w.statusBar()->currentMessage().contains(QLatin1String("Prueba:")));
 
     const QImage shownBefore = shownPixmap(w).toImage();
     cups.clearOutput(QueueA);
@@ -580,7 +581,9 @@ void TestPrinting::tellsWhyNothingWasPrinted()
     w.ui->Imprimir->click();
     QCOMPARE(texts, QStringList(message));
     QCOMPARE(cups.jobCount(), jobsBefore);
-    QVERIFY(w.statusBar()->currentMessage().isEmpty());
+    // No word of a job that never went out; the design's problems may show.
+    QVERIFY(!w.statusBar()->currentMessage().contains(QLatin1String("Prueba:")));
+    QVERIFY(!w.statusBar()->currentMessage().contains(QLatin1String("Test:")));
     QVERIFY2(cups.waitUntilIdle(JobTimeoutMs), qPrintable(cups.errorString()));
     QCOMPARE(cups.outputPdfs(QueueA).size() + cups.outputPdfs(QueueB).size(), 0);
 }

@@ -12,7 +12,8 @@
 #include <QStatusBar>
 #include <QtTest>
 
-// The window's spelling on its status bar, against Debian's dictionaries.
+// The window's spelling: unknown words among the check's problems on the
+// status bar, against Debian's dictionaries.
 class TestSpellingStatus : public QObject
 {
     Q_OBJECT
@@ -22,14 +23,14 @@ private slots:
     void theFirstRenderDoesNotWait();
     void unknownWordsWithCorrections_data();
     void unknownWordsWithCorrections();
-    void othersMessagesStay();
+    void typingHidesThemUntilAPause();
     void theLanguageSwitchesTheDictionary();
     void noDictionary();
     void messagesInBothLanguages_data();
     void messagesInBothLanguages();
 
 private:
-    QString expected(const QString &code, const QString &format, const QStringList &words);
+    QVector<RibbonProblem> expected(const QString &code, const QList<QPair<int, QString>> &words) const;
     QTemporaryDir work;
 };
 
@@ -51,6 +52,22 @@ QString statusOf(MainWindow &w)
     return w.statusBar()->currentMessage();
 }
 
+QStringList textsOf(MainWindow &w)
+{
+    return {w.ui->Texto1->text(), w.ui->Texto2->text()};
+}
+
+void prepare(MainWindow &w)
+{
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    chooseFirstItems(w);
+    w.ui->CAlto->setValue(6);
+    w.ui->LAltura1->setValue(2);
+    w.ui->LAltura2->setValue(1.5);
+    QTRY_VERIFY(spellingOf(w)->isReady());
+}
+
 } // namespace
 
 void TestSpellingStatus::initTestCase()
@@ -64,20 +81,22 @@ void TestSpellingStatus::initTestCase()
     words.write("Xiomara\n");
 }
 
-// The message as the language file words it, with the dictionary's own
-// corrections: what they are depends on the installed dictionary.
-QString TestSpellingStatus::expected(const QString &code, const QString &format, const QStringList &words)
+// The problems with the dictionary's own corrections: what they are depends
+// on the installed dictionary.
+QVector<RibbonProblem> TestSpellingStatus::expected(const QString &code, const QList<QPair<int, QString>> &words) const
 {
     const std::unique_ptr<SpellChecker> checker = loadShopSpelling(systemDictionaryFolder(), work.path(), code);
-    if (!checker)
-        return QStringLiteral("no dictionary");
-    QStringList parts;
-    for (const QString &word : words) {
-        const QStringList better = checker->suggestions(word, 3);
-        parts << (code == QLatin1String("es") ? QStringLiteral("%1 (¿%2?)") : QStringLiteral("%1 (%2?)"))
-                     .arg(word, better.join(QStringLiteral(", ")));
+    QVector<RibbonProblem> out;
+    for (const auto &word : words) {
+        RibbonProblem p;
+        p.kind = RibbonProblemKind::UnknownWord;
+        p.part = RibbonPart::Line;
+        p.number = word.first;
+        p.subject = word.second;
+        p.suggestions = checker ? checker->suggestions(word.second, 3) : QStringList{"no dictionary"};
+        out << p;
     }
-    return format.arg(parts.join(QStringLiteral("; ")));
+    return out;
 }
 
 void TestSpellingStatus::theFirstRenderDoesNotWait()
@@ -91,81 +110,100 @@ void TestSpellingStatus::theFirstRenderDoesNotWait()
     QTRY_VERIFY(spellingOf(w)->isReady());
 }
 
+using Words = QList<QPair<int, QString>>;
+
 void TestSpellingStatus::unknownWordsWithCorrections_data()
 {
     QTest::addColumn<QString>("text1");
     QTest::addColumn<QString>("text2");
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<Words>("words");
 
-    QTest::newRow("one word") << QStringLiteral("Que en paz descance") << QString()
-                              << QStringLiteral("Palabra desconocida: %1") << QStringList{"descance"};
+    QTest::newRow("one word") << QStringLiteral("Que en paz descance") << QString() << Words{{1, "descance"}};
     QTest::newRow("capitals") << QStringLiteral("SIEMPRE EN NUESTRO RECUERDP") << QString()
-                              << QStringLiteral("Palabra desconocida: %1") << QStringList{"RECUERDP"};
+                              << Words{{1, "RECUERDP"}};
     QTest::newRow("one in each line") << QStringLiteral("Tus conpañeros") << QStringLiteral("de trabajjo")
-                                      << QStringLiteral("Palabras desconocidas: %1")
-                                      << QStringList{QStringLiteral("conpañeros"), "trabajjo"};
-    QTest::newRow("a word twice is named once") << QStringLiteral("olbida") << QStringLiteral("no olbida")
-                                                << QStringLiteral("Palabra desconocida: %1")
-                                                << QStringList{"olbida"};
+                                      << Words{{1, QStringLiteral("conpañeros")}, {2, "trabajjo"}};
+    QTest::newRow("a word twice in a line is named once") << QStringLiteral("olbida, no olbida")
+                                                          << QStringLiteral("olbida") << Words{{1, "olbida"},
+                                                                                              {2, "olbida"}};
     QTest::newRow("shop's word, numbers, dates") << QStringLiteral("Xiomara 1950 - 2024")
-                                                 << QStringLiteral("12/05/2024 y 25 años") << QString()
-                                                 << QStringList{};
+                                                 << QStringLiteral("12/05/2024 y 25 años") << Words{};
 }
 
 void TestSpellingStatus::unknownWordsWithCorrections()
 {
     QFETCH(QString, text1);
     QFETCH(QString, text2);
-    QFETCH(QString, format);
-    QFETCH(QStringList, words);
+    QFETCH(Words, words);
 
     MainWindow w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTRY_VERIFY(spellingOf(w)->isReady());
+    prepare(w);
+    QSignalSpy checks(spellingOf(w), &SpellingStatus::checked);
     w.ui->Texto1->setText(text1);
     w.ui->Texto2->setText(text2);
+    // Until the pause, what the layout's check says, if anything.
+    QVERIFY(!statusOf(w).contains(QStringLiteral("palabra")));
 
-    const QString message = words.isEmpty() ? QString() : expected(QStringLiteral("es"), format, words);
-    QSignalSpy checks(spellingOf(w), &SpellingStatus::checked);
+    QSignalSpy renders(&w, &MainWindow::ribbonRendered);
     QVERIFY(checks.wait());
-    QCOMPARE(statusOf(w), message);
-    QCOMPARE(spellingOf(w)->message(), message);
+    const QVector<RibbonProblem> problems = expected(QStringLiteral("es"), words);
+    QCOMPARE(spellingOf(w)->problemsFor(textsOf(w)), problems);
+    // After the layout's problems, if any.
+    const QString spelling = problemsMessage(problems, readLanguageFile(QStringLiteral("es")), QStringLiteral("es"));
+    QVERIFY2(statusOf(w).endsWith(spelling), qPrintable(statusOf(w)));
+    if (!problems.isEmpty())
+        QVERIFY(statusOf(w).contains(QStringLiteral("texto %1: palabra desconocida «%2» (¿")
+                                         .arg(words.first().first)
+                                         .arg(words.first().second)));
+    else
+        QVERIFY(!statusOf(w).contains(QStringLiteral("palabra")));
+    // The status bar changes; the preview is not drawn again.
+    QCOMPARE(renders.count(), 0);
 
-    // Put right, the message goes.
+    // Put right, the words go.
     w.ui->Texto1->setText(QStringLiteral("Descansa en paz"));
     w.ui->Texto2->clear();
-    QTRY_COMPARE(statusOf(w), QString());
+    QVERIFY(checks.wait());
+    QVERIFY(!statusOf(w).contains(QStringLiteral("palabra")));
 }
 
-void TestSpellingStatus::othersMessagesStay()
+void TestSpellingStatus::typingHidesThemUntilAPause()
 {
     MainWindow w;
-    w.show();
-    QTRY_VERIFY(spellingOf(w)->isReady());
-    w.ui->Texto1->setText(QStringLiteral("Tu familia no te olbida"));
-    QTRY_VERIFY(statusOf(w).contains(QStringLiteral("olbida")));
-    w.statusBar()->showMessage(QStringLiteral("Enviado a la impresora"));
-    w.ui->Texto1->setText(QStringLiteral("Tu familia no te olvida"));
+    prepare(w);
     QSignalSpy checks(spellingOf(w), &SpellingStatus::checked);
+    w.ui->Texto1->setText(QStringLiteral("Tu familia no te olbida"));
     QVERIFY(checks.wait());
-    QCOMPARE(statusOf(w), QStringLiteral("Enviado a la impresora"));
+    QVERIFY(statusOf(w).contains(QStringLiteral("olbida")));
+
+    // A key typed: the words checked are not the text any more.
+    w.ui->Texto1->setFocus();
+    QTest::keyClick(w.ui->Texto1, Qt::Key_Backspace);
+    QCOMPARE(w.ui->Texto1->text(), QStringLiteral("Tu familia no te olbid"));
+    QVERIFY(!statusOf(w).contains(QStringLiteral("olbid")));
+    QVERIFY(spellingOf(w)->problemsFor(textsOf(w)).isEmpty());
+    QVERIFY(checks.wait());
+    QVERIFY(statusOf(w).contains(QStringLiteral("«olbid»")));
 }
 
 void TestSpellingStatus::theLanguageSwitchesTheDictionary()
 {
     MainWindow w;
-    w.show();
-    QTRY_VERIFY(spellingOf(w)->isReady());
+    prepare(w);
+    QSignalSpy checks(spellingOf(w), &SpellingStatus::checked);
     w.ui->Texto1->setText(QStringLiteral("In loving memmory"));
-    QTRY_VERIFY(statusOf(w).startsWith(QStringLiteral("Palabras desconocidas: ")));
-    QVERIFY(statusOf(w).contains(QStringLiteral("loving")));
+    QVERIFY(checks.wait());
+    QVERIFY(statusOf(w).contains(QStringLiteral("«loving»")));
 
     w.ui->Languages->setCurrentIndex(1);
-    QTRY_COMPARE(statusOf(w), expected(QStringLiteral("en"), QStringLiteral("Unknown word: %1"), {"memmory"}));
+    // The language change redraws, and the English dictionary is read then.
+    const QVector<RibbonProblem> problems = expected(QStringLiteral("en"), {{1, "memmory"}});
+    QTRY_COMPARE(spellingOf(w)->problemsFor(textsOf(w)), problems);
+    QVERIFY(statusOf(w).endsWith(problemsMessage(problems, readLanguageFile(QStringLiteral("en")), QStringLiteral("en"))));
+    QVERIFY(statusOf(w).contains(QStringLiteral("text 1: unknown word “memmory” (memory")));
+
     w.ui->Languages->setCurrentIndex(0);
-    QTRY_VERIFY(statusOf(w).startsWith(QStringLiteral("Palabras desconocidas: ")));
+    QTRY_VERIFY(statusOf(w).contains(QStringLiteral("«loving»")));
 }
 
 void TestSpellingStatus::noDictionary()
@@ -176,18 +214,18 @@ void TestSpellingStatus::noDictionary()
     w.show();
     QTRY_COMPARE(statusOf(w), QStringLiteral("No hay diccionario para revisar la ortografía: %1/es_ES.dic")
                                   .arg(work.path()));
-    // Typing goes on as ever, with nothing more said.
+    // Typing goes on as ever, with no word found wrong.
     w.ui->Texto1->setText(QStringLiteral("olbida"));
     QTest::qWait(400);
     QVERIFY(!spellingOf(w)->isReady());
-    QVERIFY(spellingOf(w)->message().isEmpty());
+    QVERIFY(spellingOf(w)->problemsFor(textsOf(w)).isEmpty());
     SpellingStatus::setDictionaryFolder(folder);
 }
 
 void TestSpellingStatus::messagesInBothLanguages_data()
 {
     QTest::addColumn<QString>("key");
-    for (const char *key : {"OrtografiaUna", "OrtografiaVarias", "OrtografiaSugerencias", "OrtografiaSinDiccionario",
+    for (const char *key : {"ProblemaPalabraDesconocida", "ProblemaPalabraSugerencias", "OrtografiaSinDiccionario",
                             "FrasesLineaOmitida", "FrasesIlegible"})
         QTest::newRow(key) << QString::fromLatin1(key);
 }
