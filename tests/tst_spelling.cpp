@@ -1,7 +1,10 @@
 #include "core/phrasebook.h"
+#include "core/ribboncheck.h"
 #include "spell/spellchecker.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +24,9 @@ private slots:
     void shopAndBookWordsAreKnown_data();
     void shopAndBookWordsAreKnown();
     void missingDictionary();
+    void problemsOfTheCheck();
+    void problemMessages_data();
+    void problemMessages();
 
 private:
     QTemporaryDir work;
@@ -233,6 +239,74 @@ void TestSpelling::missingDictionary()
     QVERIFY(error.contains(QStringLiteral("es_ES")));
     QVERIFY(!loadShopSpelling(systemDictionaryFolder(), work.path(), QStringLiteral("fr"), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestSpelling::problemsOfTheCheck()
+{
+    // Each word once a line, in order, as problems of that line.
+    const QVector<RibbonProblem> problems = spellingProblems(
+        *spanish, {QStringLiteral("olbida, no olbida nunca"), QStringLiteral("Tus conpañeros no te olbidan")});
+    QStringList found;
+    for (const RibbonProblem &p : problems) {
+        QCOMPARE(p.kind, RibbonProblemKind::UnknownWord);
+        QCOMPARE(p.part, RibbonPart::Line);
+        QCOMPARE(p.suggestions, spanish->suggestions(p.subject, 3));
+        found << QStringLiteral("%1 %2").arg(p.number).arg(p.subject);
+    }
+    QCOMPARE(found, QStringList({"1 olbida", QStringLiteral("2 conpañeros"), "2 olbidan"}));
+
+    // Corrections not remembered yet, within the bound given; the others
+    // come without.
+    // (Words no other case asks about.)
+    int left = 1;
+    const QVector<RibbonProblem> bounded =
+        spellingProblems(*english, {QStringLiteral("remembranse beloveed neighbrs")}, &left);
+    QCOMPARE(bounded.size(), 3);
+    QCOMPARE(left, 0);
+    QVERIFY(!bounded.at(0).suggestions.isEmpty());
+    QVERIFY(bounded.at(1).suggestions.isEmpty());
+    QVERIFY(bounded.at(2).suggestions.isEmpty());
+    // Remembered ones cost nothing and always come.
+    QCOMPARE(spellingProblems(*english, {QStringLiteral("remembranse")}, &left).value(0).suggestions,
+             bounded.at(0).suggestions);
+    left = -1;
+    for (const RibbonProblem &p : spellingProblems(*english, {QStringLiteral("beloveed neighbrs")}, &left))
+        QVERIFY(!p.suggestions.isEmpty());
+}
+
+void TestSpelling::problemMessages_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("suggestions");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("es") << "es" << QStringList{"descanse", "descante", "descalce"}
+                        << QStringLiteral("texto 2: palabra desconocida «descance» (¿descanse, descante, descalce?)");
+    QTest::newRow("es, no corrections") << "es" << QStringList{}
+                                        << QStringLiteral("texto 2: palabra desconocida «descance»");
+    QTest::newRow("en") << "en" << QStringList{"descant"}
+                        << QStringLiteral("text 2: unknown word “descance” (descant?)");
+    QTest::newRow("en, no corrections") << "en" << QStringList{} << QStringLiteral("text 2: unknown word “descance”");
+}
+
+void TestSpelling::problemMessages()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, suggestions);
+    QFETCH(QString, message);
+    RibbonProblem p;
+    p.kind = RibbonProblemKind::UnknownWord;
+    p.part = RibbonPart::Line;
+    p.number = 2;
+    p.subject = QStringLiteral("descance");
+    p.suggestions = suggestions;
+    QFile file(QStringLiteral(TESVALUN_DATA_DIR "/") + code + QStringLiteral(".lng"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject language = QJsonDocument::fromJson(file.readAll()).object();
+    QVERIFY(language.contains(problemMessageKey(p)));
+    QCOMPARE(problemMessage(p, language, code), message);
+    // The Spanish file's text is the built-in one.
+    if (code == QLatin1String("es"))
+        QCOMPARE(problemMessage(p, QJsonObject(), code), message);
 }
 
 QTEST_APPLESS_MAIN(TestSpelling)
