@@ -2,6 +2,7 @@
 
 #include "core/safefile.h"
 
+#include <QFile>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -63,6 +64,38 @@ BookLines readBookFile(const QString &path)
         return out;
     }
     return parseBookLines(bytes);
+}
+
+bool appendToBookFile(const QString &path, const QString &comment, const QStringList &entries, QString *errorString)
+{
+    QByteArray added;
+    for (const QString &entry : entries) {
+        const QString line = QString(entry).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+        if (!line.isEmpty())
+            added += line.toUtf8() + '\n';
+    }
+    if (added.isEmpty())
+        return true;
+    if (!comment.isEmpty())
+        added.prepend("# " + comment.simplified().toUtf8() + '\n');
+    if (namesNonRegularFile(path)) {
+        if (errorString)
+            *errorString = fileReadProblem(FileReadStatus::NotRegular);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
+        if (errorString)
+            *errorString = file.errorString();
+        return false;
+    }
+    // A last line without its line break would run into the first added.
+    if (file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n")
+        added.prepend('\n');
+    const bool ok = file.write(added) == added.size() && file.flush();
+    if (!ok && errorString)
+        *errorString = file.errorString();
+    return ok;
 }
 
 QString phraseBookPath(const QString &folder, const QString &code)

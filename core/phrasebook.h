@@ -35,6 +35,15 @@ const qint64 MaxBookFileBytes = 4 * 1024 * 1024;
 // problem: the shop need not keep a book.
 BookLines readBookFile(const QString &path);
 
+// Adds entries at the end of a book file (made when missing), under a
+// comment line when one is given, e.g. "# 2026-12-19" above a saying the
+// orders program keeps. Every line already there stays byte for byte: the
+// file is only appended to, after a line break if its last line lacks one.
+// Entries are put on one line each (line breaks become spaces); empty ones
+// are left out. A target that is not a regular file is refused.
+bool appendToBookFile(const QString &path, const QString &comment, const QStringList &entries,
+                      QString *errorString = nullptr);
+
 // The phrase book of a language in the working folder: "frases.es.txt",
 // "frases.en.txt".
 QString phraseBookPath(const QString &folder, const QString &code);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,6 +14,9 @@ private slots:
     void parsing_data();
     void parsing();
     void readingFiles();
+    void appending_data();
+    void appending();
+    void appendingRefusesWhatIsNoFile();
     void matching_data();
     void matching();
     void largeBooks_data();
@@ -114,6 +118,76 @@ void TestPhraseBook::readingFiles()
     QVERIFY(folder.entries.isEmpty());
     QCOMPARE(int(folder.problems.size()), 1);
     QCOMPARE(folder.problems.front().line, 0);
+}
+
+void TestPhraseBook::appending_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("no book yet") << QByteArray() << QStringLiteral("2026-12-19")
+                                 << QStringList{QStringLiteral("Con cariño de Xiomara")}
+                                 << QByteArray("# 2026-12-19\nCon cari\xC3\xB1o de Xiomara\n");
+    // The shop's own lines stay as they were, mark, CRLF and all.
+    QTest::newRow("shop's book") << QByteArray("\xEF\xBB\xBF# Funeral\r\nDescansa en paz\r\n") << QStringLiteral("2026-12-19")
+                                 << QStringList{"Tus amigos del club"}
+                                 << QByteArray("\xEF\xBB\xBF# Funeral\r\nDescansa en paz\r\n# 2026-12-19\nTus amigos del club\n");
+    QTest::newRow("last line without its break") << QByteArray("Descansa en paz") << QString()
+                                                 << QStringList{"Vivan los novios"}
+                                                 << QByteArray("Descansa en paz\nVivan los novios\n");
+    QTest::newRow("a Latin-1 line stays") << QByteArray("Feliz jubilaci\xF3n\n") << QString() << QStringList{"Xiomara"}
+                                          << QByteArray("Feliz jubilaci\xF3n\nXiomara\n");
+    QTest::newRow("line breaks and blanks") << QByteArray("A\n") << QStringLiteral("pedido 12")
+                                            << QStringList{QStringLiteral("Tus hijos\ny nietos"), QStringLiteral("  "),
+                                                           QStringLiteral(" Siempre\r\n")}
+                                            << QByteArray("A\n# pedido 12\nTus hijos y nietos\nSiempre\n");
+    // Not even the comment.
+    QTest::newRow("nothing to add") << QByteArray("A") << QStringLiteral("2026-12-19") << QStringList{QString()}
+                                    << QByteArray("A");
+}
+
+void TestPhraseBook::appending()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, comment);
+    QFETCH(QStringList, entries);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = phraseBookPath(dir.path(), QStringLiteral("es"));
+    if (!before.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    QString why;
+    QVERIFY2(appendToBookFile(path, comment, entries, &why), qPrintable(why));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), after);
+    // What was added reads back as the book's last entries.
+    const BookLines read = readBookFile(path);
+    QStringList added;
+    for (const QString &e : entries) {
+        const QString line = QString(e).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+        if (!line.isEmpty())
+            added << line;
+    }
+    QCOMPARE(read.entries.mid(read.entries.size() - added.size()), added);
+}
+
+void TestPhraseBook::appendingRefusesWhatIsNoFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("palabras.txt")));
+    QString why;
+    QVERIFY(!appendToBookFile(shopWordsPath(dir.path()), QString(), {QStringLiteral("Xiomara")}, &why));
+    QVERIFY(!why.isEmpty());
+    QVERIFY(QFileInfo(shopWordsPath(dir.path())).isDir());
 }
 
 void TestPhraseBook::matching_data()
