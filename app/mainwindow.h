@@ -12,12 +12,17 @@
 #include <memory>
 
 class QPainter;
+struct PrinterChoice;
 
 namespace Ui {
 class MainWindow;
 }
 
 struct Design;
+
+// Why the printer chosen cannot take a print, in the language of the code
+// ("es", "en"); empty when it was found. The orders program says it too.
+QString printerChoiceMessage(const QString &code, const PrinterChoice &choice);
 
 class MainWindow : public QMainWindow
 {

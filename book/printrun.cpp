@@ -2,35 +2,49 @@
 
 #include "batch/batchoutput.h"
 #include "book/orderdesign.h"
+#include "print/printjob.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QPrinterInfo>
 #include <QSysInfo>
 
 #include <map>
 
-PrintSubmission::Outcome QtPrintSubmission::submit(const QString &printer, const PlannedRibbon &ribbon,
-                                                   const WorkingFolder &folder, const QString &jobName)
+PrintSubmission::Outcome CupsPrintSubmission::submit(const QString &printer, const PlannedRibbon &ribbon,
+                                                     const WorkingFolder &folder, const QString &jobName)
 {
+    const PrintOutcome printed = printRibbon(printer, ribbon, folder, jobName);
     Outcome outcome;
-    const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
-    if (info.isNull()) {
-        outcome.why = QStringLiteral("no printer is called \"%1\"").arg(printer);
-        return outcome;
-    }
-    outcome.accepted = printRibbon(info, ribbon, folder, jobName, &outcome.why);
+    outcome.accepted = printed.accepted();
+    outcome.jobId = printed.jobId;
+    outcome.why = printed.text();
     return outcome;
 }
 
-PrintSubmission::JobState QtPrintSubmission::jobState(const QString &, int, QString *)
+PrintSubmission::JobState CupsPrintSubmission::jobState(const QString &, int jobId, QString *why)
 {
+    const JobReport report = ::jobState(jobId);
+    switch (report.state) {
+    case JobReport::Completed:
+        return JobState::Completed;
+    case JobReport::Stopped:
+    case JobReport::Cancelled:
+    case JobReport::Aborted:
+        *why = report.reason;
+        return JobState::Failed;
+    case JobReport::Pending:
+    case JobReport::Held:
+    case JobReport::Processing:
+        return JobState::Waiting;
+    case JobReport::Unknown:
+        break;
+    }
     return JobState::Unknown;
 }
 
 bool planOrderRibbons(const std::vector<Order> &orders, const std::vector<qint64> &ids, const WorkingFolder &folder,
-                      int resolution, std::vector<RunRibbon> *planned, std::vector<BatchProblem> *problems,
-                      std::vector<BatchProblem> *warnings)
+                      int resolution, bool printing, std::vector<RunRibbon> *planned,
+                      std::vector<BatchProblem> *problems, std::vector<BatchProblem> *warnings)
 {
     std::vector<const Order *> byDue;
     for (const Order &o : orders)
@@ -66,9 +80,13 @@ bool planOrderRibbons(const std::vector<Order> &orders, const std::vector<qint64
         }
     }
     std::vector<PlannedRibbon> plans;
-    if (!planRibbons(sources, folder, resolution, 0, &plans, problems, warnings))
+    if (!planRibbons(sources, folder, resolution, 0, 0, &plans, problems, warnings))
         ok = false;
-    if (!ok)
+    for (const PlannedRibbon &plan : plans)
+        for (const RibbonProblem &p : plan.checked)
+            (stopsTheRun(p, printing, CheckStrictness::Normal) ? problems : warnings)
+                ->push_back(checkProblem(plan, p, folder));
+    if (!ok || !problems->empty())
         return false;
     planned->clear();
     for (size_t i = 0; i < plans.size(); ++i)

@@ -29,10 +29,9 @@ public:
     virtual JobState jobState(const QString &printer, int jobId, QString *why) = 0;
 };
 
-// Submission through Qt's printer, as the window's Imprimir and the batch
-// command print: a job it cannot start is refused, but what becomes of a
-// job afterwards is not known, so the ribbon stays sent.
-class QtPrintSubmission : public PrintSubmission
+// Submission to CUPS as the window's Imprimir and the batch command print:
+// the job's id when the queue takes it, the scheduler's word on it later.
+class CupsPrintSubmission : public PrintSubmission
 {
 public:
     Outcome submit(const QString &printer, const PlannedRibbon &ribbon, const WorkingFolder &folder,
@@ -49,11 +48,12 @@ struct RunRibbon
 
 // The ribbons of the orders (those listed, or when `ids` is empty every
 // unprinted one), in due order, each checked as the batch command checks
-// before anything is sent. Problems and warnings name the order's customer
-// and the ribbon's place in it.
+// before anything is sent: what would stop its run (for printing, or for
+// a proof) is a problem, the rest of the check's findings warnings. They
+// name the order's due time and customer and the ribbon's place in it.
 bool planOrderRibbons(const std::vector<Order> &orders, const std::vector<qint64> &ids, const WorkingFolder &folder,
-                      int resolution, std::vector<RunRibbon> *planned, std::vector<BatchProblem> *problems,
-                      std::vector<BatchProblem> *warnings);
+                      int resolution, bool printing, std::vector<RunRibbon> *planned,
+                      std::vector<BatchProblem> *problems, std::vector<BatchProblem> *warnings);
 
 struct RunResult
 {

@@ -8,6 +8,8 @@
 #include "core/languagefile.h"
 #include "core/ribbonpainter.h"
 #include "core/safefile.h"
+#include "print/printjob.h"
+#include "app/mainwindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -18,7 +20,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QSaveFile>
@@ -142,7 +143,7 @@ OrdersWindow::OrdersWindow(const QString &folderPath, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::OrdersWindow)
     , folderPath(folderPath)
-    , submission(new QtPrintSubmission)
+    , submission(new CupsPrintSubmission)
 {
     folder = readWorkingFolder(folderPath, QFontDatabase().families());
     language = readJsonObjectFile(folderPath + QLatin1Char('/') + languageCodeForIndex(folder.configuration.languageIndex)
@@ -156,8 +157,8 @@ OrdersWindow::OrdersWindow(const QString &folderPath, QWidget *parent)
     applyLanguage();
 
     const QString printer = printerToUse(nullptr);
-    if (!printer.isEmpty())
-        resolution = QPrinter(QPrinterInfo::printerInfo(printer), QPrinter::ScreenResolution).resolution();
+    resolution = printer.isEmpty() ? QPrinter(QPrinter::ScreenResolution).resolution()
+                                   : RibbonPrintJob(printer, QString()).resolution();
 
     ui->Proyecto->addItem(QStringLiteral("Tesvalun.cnf"));
     const QDir projects(folder.configuration.prjPath);
@@ -278,15 +279,12 @@ QStringList OrdersWindow::ribbonProblems(const OrderRibbon &ribbon) const
     Order one;
     one.ribbons.push_back(ribbon);
     one.ribbons.back().status = RibbonStatus::Pending;
-    planOrderRibbons({one}, {}, folder, resolution, &planned, &problems, &warnings);
+    // The check's findings, as the batch command words them.
+    planOrderRibbons({one}, {}, folder, resolution, true, &planned, &problems, &warnings);
     for (const BatchProblem &p : problems)
         out << (p.key.isEmpty() ? p.why : p.key + QStringLiteral(": ") + p.why);
     for (const BatchProblem &p : warnings)
         out << (p.key.isEmpty() ? p.why : p.key + QStringLiteral(": ") + p.why);
-    // Past the longest ribbon the driver takes, the window marks the limit.
-    if (!planned.empty() && folder.configuration.maxDriver > 0
-        && planned.front().planned.widthPx > int(folder.configuration.maxDriver * 10 * folder.configuration.pixelRate))
-        out << text("PedMasQueImpresora").arg(folder.configuration.maxDriver);
     return out;
 }
 
@@ -806,18 +804,15 @@ std::vector<qint64> OrdersWindow::selectedRibbonIds(bool wholeOrders) const
 
 QString OrdersWindow::printerToUse(QString *why) const
 {
-    const QStringList installed = QPrinterInfo::availablePrinterNames();
-    QString name = folder.configuration.printerName;
-    if (!name.isEmpty() && installed.contains(name))
-        return name;
-    if (installed.isEmpty()) {
-        if (why)
-            *why = text("PedSinImpresora");
-        return QString();
-    }
-    // As the window does: the default printer, or the first one.
-    const QPrinterInfo def = QPrinterInfo::defaultPrinter();
-    return def.isNull() ? installed.first() : def.printerName();
+    // app.cnf afresh: the printer may have been changed in the window's
+    // settings since this program started. As the window chooses: the
+    // configured printer only, no name the default.
+    Configuration configuration = folder.configuration;
+    readAppConfiguration(readJsonObjectFile(folderPath + QStringLiteral("/app.cnf")), configuration);
+    const PrinterChoice choice = choosePrinter(configuration.printerName);
+    if (why)
+        *why = printerChoiceMessage(languageCodeForIndex(folder.configuration.languageIndex), choice);
+    return choice.status == PrinterChoice::Found ? choice.queue : QString();
 }
 
 namespace {
@@ -857,7 +852,7 @@ void OrdersWindow::printRibbonsOf(const std::vector<Order> &orders, const std::v
     std::vector<RunRibbon> planned;
     std::vector<BatchProblem> problems;
     std::vector<BatchProblem> warnings;
-    if (!planOrderRibbons(orders, wanted, folder, resolution, &planned, &problems, &warnings)) {
+    if (!planOrderRibbons(orders, wanted, folder, resolution, true, &planned, &problems, &warnings)) {
         QMessageBox::warning(this, text("PedTitulo"), text("PedErroresCintas").arg(problemList(problems)));
         return;
     }
@@ -934,7 +929,7 @@ bool OrdersWindow::writeProof(const QString &path, const std::vector<qint64> &id
     std::vector<RunRibbon> planned;
     std::vector<BatchProblem> problems;
     std::vector<BatchProblem> warnings;
-    if (!planOrderRibbons(shown, ids, folder, resolution, &planned, &problems, &warnings) || planned.empty()) {
+    if (!planOrderRibbons(shown, ids, folder, resolution, false, &planned, &problems, &warnings) || planned.empty()) {
         QMessageBox::warning(this, text("PedTitulo"), text("PedErroresPrueba").arg(problemList(problems)));
         return false;
     }

@@ -25,7 +25,7 @@
 namespace {
 
 const QString GoodQueue = QStringLiteral("Orders_Good");
-const QString LostQueue = QStringLiteral("Orders_Lost");
+const QString RejectingQueue = QStringLiteral("Orders_Rejecting");
 
 bool copyFolder(const QString &from, const QString &to)
 {
@@ -40,12 +40,12 @@ bool copyFolder(const QString &from, const QString &to)
     return true;
 }
 
-// Qt's own submission, with a queue taken away just before a given job: the
-// scheduler then has no such printer and the job is refused for real.
-class QueueGoesAway : public PrintSubmission
+// The program's own submission, with the queue set to reject jobs just
+// before a given one: the scheduler then refuses it for real.
+class QueueStopsAccepting : public PrintSubmission
 {
 public:
-    QueueGoesAway(PrivateCups &cups, int before)
+    QueueStopsAccepting(PrivateCups &cups, int before)
         : cups(cups)
         , before(before)
     {
@@ -53,19 +53,17 @@ public:
     Outcome submit(const QString &printer, const PlannedRibbon &ribbon, const WorkingFolder &folder,
                    const QString &jobName) override
     {
-        // The jobs already taken are printed first; the queue's removal
-        // would drop them.
-        if (++count == before && cups.waitUntilIdle(60000))
-            cups.removeQueue(printer);
-        return qt.submit(printer, ribbon, folder, jobName);
+        if (++count == before)
+            cups.setAccepting(printer, false, QStringLiteral("Out of ribbon"));
+        return cupsSubmission.submit(printer, ribbon, folder, jobName);
     }
     JobState jobState(const QString &printer, int jobId, QString *why) override
     {
-        return qt.jobState(printer, jobId, why);
+        return cupsSubmission.jobState(printer, jobId, why);
     }
 
 private:
-    QtPrintSubmission qt;
+    CupsPrintSubmission cupsSubmission;
     PrivateCups &cups;
     int before;
     int count = 0;
@@ -259,6 +257,15 @@ private slots:
         for (const QString &pdf : cups.outputPdfs(GoodQueue))
             fromOrders << pageKey(pdf);
         QCOMPARE(fromOrders.size(), 2);
+        // Printed once the scheduler reports the jobs completed.
+        const auto allPrinted = [&w]() {
+            const std::vector<Order> now = w->book().ordersOfDay(QDate::currentDate());
+            for (const OrderRibbon &r : now.front().ribbons)
+                if (r.status != RibbonStatus::Printed || r.jobId <= 0)
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allPrinted(), 15000);
         // A second run sends nothing again.
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("ImprimirPendientes")), Qt::LeftButton);
         QVERIFY(cups.waitUntilIdle(60000));
@@ -286,11 +293,11 @@ private slots:
     // run resumed on another queue prints each ribbon once.
     void brokenRunResumes()
     {
-        QVERIFY2(cups.addPdfQueue(LostQueue), qPrintable(cups.errorString()));
-        cups.clearOutput(LostQueue);
+        QVERIFY2(cups.addPdfQueue(RejectingQueue), qPrintable(cups.errorString()));
+        cups.clearOutput(RejectingQueue);
         QFile app(folder + QStringLiteral("/app.cnf"));
         QVERIFY(app.open(QIODevice::WriteOnly));
-        app.write(QStringLiteral("{\"Printer\": \"%1\"}").arg(LostQueue).toUtf8());
+        app.write(QStringLiteral("{\"Printer\": \"%1\"}").arg(RejectingQueue).toUtf8());
         app.close();
         {
             OrderBook book;
@@ -308,7 +315,7 @@ private slots:
             }
         }
         auto w = openWindow();
-        w->setPrintSubmission(std::make_unique<QueueGoesAway>(cups, 3));
+        w->setPrintSubmission(std::make_unique<QueueStopsAccepting>(cups, 3));
         // The refusal is told in a message box, which the operator closes.
         bool told = false;
         QTimer closer;
@@ -331,11 +338,17 @@ private slots:
         QVERIFY(told);
         closer.stop();
         QVERIFY(cups.waitUntilIdle(60000));
-        const QStringList lost = cups.outputPdfs(LostQueue);
+        const QStringList lost = cups.outputPdfs(RejectingQueue);
         QCOMPARE(lost.size(), 2);
 
-        // The lost queue is gone: the run goes to the default one.
-        w->setPrintSubmission(std::make_unique<QtPrintSubmission>());
+        const std::vector<Order> stopped = w->book().ordersOfDay(QDate::currentDate());
+        QVERIFY2(stopped[1].ribbons[0].failure.contains(QStringLiteral("Out of ribbon")),
+                 qPrintable(stopped[1].ribbons[0].failure));
+        // Resumed on the good queue, chosen in the settings meanwhile.
+        QVERIFY(app.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        app.write(QStringLiteral("{\"Printer\": \"%1\"}").arg(GoodQueue).toUtf8());
+        app.close();
+        w->setPrintSubmission(std::make_unique<CupsPrintSubmission>());
         w->printRibbonsOf(w->book().ordersOfDay(QDate::currentDate()), {}, false);
         QVERIFY(cups.waitUntilIdle(60000));
         QStringList texts;
