@@ -330,11 +330,20 @@ Binds ribbonContent(const OrderRibbon &r)
 
 bool OrderBook::saveOrder(Order *order)
 {
+    std::vector<Order> one{*order};
+    if (!saveOrders(&one))
+        return false;
+    *order = one.front();
+    return true;
+}
+
+bool OrderBook::saveOrders(std::vector<Order> *orders)
+{
     lastError = BookError::None;
-    Order saved = *order;
+    std::vector<Order> all = *orders;
     BookError kind = BookError::Failed;
     QString why;
-    const bool ok = inWriteTransaction(d->db, *d->dialect, &why, [&]() {
+    const auto writeOne = [&](Order &saved) {
         QSqlQuery q;
         const Binds fields{
             {QStringLiteral(":customer"), text(saved.customer)}, {QStringLiteral(":phone"), text(saved.phone)},
@@ -434,10 +443,16 @@ bool OrderBook::saveOrder(Order *order)
             }
         }
         return true;
+    };
+    const bool ok = inWriteTransaction(d->db, *d->dialect, &why, [&]() {
+        for (Order &o : all)
+            if (!writeOne(o))
+                return false;
+        return true;
     });
     if (!ok)
         return fail(kind, why);
-    *order = saved;
+    *orders = all;
     return true;
 }
 

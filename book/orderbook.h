@@ -95,6 +95,8 @@ public:
     // (ids set), otherwise only over the revision it was read at (raised).
     // Ribbons no longer in the order are removed.
     bool saveOrder(Order *order);
+    // Several orders in one transaction: all of them or none (an import).
+    bool saveOrders(std::vector<Order> *orders);
     // Removes an order none of whose ribbons has gone to a printer.
     bool removeOrder(qint64 id);
     std::optional<Order> order(qint64 id);

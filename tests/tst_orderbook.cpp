@@ -173,6 +173,30 @@ private slots:
         QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     }
 
+    // An import is one change: a day whose last order cannot be written
+    // leaves none of it in the book.
+    void severalOrdersAllOrNone()
+    {
+        OrderBook book;
+        QVERIFY(book.openSqlite(path()));
+        const QDate day(2026, 12, 19);
+        Order kept = wreath(QDateTime(day, QTime(8, 0)), QStringLiteral("Antes"));
+        QVERIFY(book.saveOrder(&kept));
+        Order stale = kept;
+        kept.note = QStringLiteral("cambiado");
+        QVERIFY(book.saveOrder(&kept));
+        std::vector<Order> import{wreath(QDateTime(day, QTime(9, 0)), QStringLiteral("Uno")),
+                                  wreath(QDateTime(day, QTime(10, 0)), QStringLiteral("Dos")), stale};
+        QVERIFY(!book.saveOrders(&import));
+        QCOMPARE(book.error(), BookError::Conflict);
+        QCOMPARE(import[0].id, qint64(0));
+        QCOMPARE(int(book.ordersOfDay(day).size()), 1);
+        import.pop_back();
+        QVERIFY(book.saveOrders(&import));
+        QVERIFY(import[0].id > 0 && import[1].id > import[0].id);
+        QCOMPARE(int(book.ordersOfDay(day).size()), 3);
+    }
+
     void statusesAndClaims()
     {
         OrderBook counter;

@@ -233,6 +233,7 @@ private slots:
         file.close();
         QVERIFY(w->importCsv(csv));
         QCOMPARE(int(w->shownOrders().size()), 2);
+        QTRY_VERIFY(w->allFlagged());
         auto *tree = w->findChild<QTreeWidget *>(QStringLiteral("Pedidos"));
         QCOMPARE(tree->topLevelItemCount(), 2);
         QTreeWidgetItem *good = tree->topLevelItem(0);
