@@ -231,6 +231,9 @@ bool OrdersWindow::openBook(QString *message)
     }
     seenChanges = orderBook.changeCount();
     reload();
+    // The first ribbon of the day is in the preview from the start.
+    if (!shown.empty() && !shown.front().ribbons.empty())
+        selectRibbon(shown.front().id, 0);
     pollTimer.start();
     jobTimer.start();
     return true;
