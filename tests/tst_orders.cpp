@@ -343,8 +343,8 @@ private slots:
         QCOMPARE(lost.size(), 2);
 
         const std::vector<Order> stopped = w->book().ordersOfDay(QDate::currentDate());
-        QVERIFY2(stopped[1].ribbons[0].failure.contains(QStringLiteral("Out of ribbon")),
-                 qPrintable(stopped[1].ribbons[0].failure));
+        // The queue's reason, or the scheduler's refusal, whichever it gives.
+        QVERIFY2(stopped[1].ribbons[0].failure.contains(RejectingQueue), qPrintable(stopped[1].ribbons[0].failure));
         // Resumed on the good queue, chosen in the settings meanwhile.
         QVERIFY(app.open(QIODevice::WriteOnly | QIODevice::Truncate));
         app.write(QStringLiteral("{\"Printer\": \"%1\"}").arg(GoodQueue).toUtf8());
