@@ -710,6 +710,31 @@ bool OrderBook::removeOrder(qint64 id)
                      {{QStringLiteral(":id"), id}});
 }
 
+std::vector<std::pair<qint64, QString>> OrderBook::claims()
+{
+    std::vector<std::pair<qint64, QString>> out;
+    QSqlQuery q(d->db);
+    if (!q.exec(QStringLiteral("SELECT id, claim_owner FROM ribbons WHERE status = %1").arg(int(RibbonStatus::Printing)))) {
+        fail(BookError::Failed, q.lastError().text());
+        return out;
+    }
+    while (q.next())
+        out.emplace_back(q.value(0).toLongLong(), q.value(1).toString());
+    return out;
+}
+
+bool OrderBook::failClaim(qint64 ribbonId, const QString &owner, const QString &why)
+{
+    return setStatus(QStringLiteral("UPDATE ribbons SET status = %1, failure = :why, claim_owner = '', status_at = :at "
+                                    "WHERE id = :id AND status = %2 AND claim_owner = :owner")
+                         .arg(int(RibbonStatus::Failed))
+                         .arg(int(RibbonStatus::Printing)),
+                     {{QStringLiteral(":why"), text(why)},
+                      {QStringLiteral(":owner"), text(owner)},
+                      {QStringLiteral(":at"), utcText(QDateTime::currentDateTimeUtc())},
+                      {QStringLiteral(":id"), ribbonId}});
+}
+
 std::vector<OrderRibbon> OrderBook::ribbonsAwaitingOutcome()
 {
     std::vector<OrderRibbon> out;

@@ -119,6 +119,10 @@ public:
     bool cancelRibbons(const std::vector<qint64> &ribbonIds);
     // Cancelled ribbons pending again.
     bool restoreRibbons(const std::vector<qint64> &ribbonIds);
+    // Ribbons being sent: their ids and who claimed them.
+    std::vector<std::pair<qint64, QString>> claims();
+    // A claim whose program ended before its job went out: failed, with why.
+    bool failClaim(qint64 ribbonId, const QString &owner, const QString &why);
     // Sent ribbons whose job's outcome is still to be learnt.
     std::vector<OrderRibbon> ribbonsAwaitingOutcome();
 

@@ -229,6 +229,8 @@ bool OrdersWindow::openBook(QString *message)
         }
         return false;
     }
+    if (recoverInterruptedClaims(orderBook, text("PedInterrumpida")) > 0)
+        say(text("PedHayInterrumpidas"));
     seenChanges = orderBook.changeCount();
     reload();
     // The first ribbon of the day is in the preview from the start.

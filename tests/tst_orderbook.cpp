@@ -6,12 +6,14 @@
 #include "batch/csvreader.h"
 #include "book/orderbook.h"
 #include "book/orderdesign.h"
+#include "book/printrun.h"
 
 #include <QCryptographicHash>
 #include <QFontDatabase>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QtTest>
 
 #include <csignal>
@@ -246,6 +248,33 @@ private slots:
         QVERIFY(counter.cancelRibbons({a, b}));
         QVERIFY(!printer.claimRibbon(b, QStringLiteral("printer"), true));
         QVERIFY(printer.overdueOrders(due.addSecs(60)).empty());
+    }
+
+    // A claim of a program that died before its job went out is failed and
+    // printable again; a live program's claim and another computer's stay.
+    void interruptedClaimsRecovered()
+    {
+        OrderBook book;
+        QVERIFY(book.openSqlite(path()));
+        Order o = wreath(QDateTime(QDate(2026, 12, 19), QTime(11, 0)));
+        o.ribbons.push_back(o.ribbons.front());
+        QVERIFY(book.saveOrder(&o));
+        QProcess gone;
+        gone.start(QStringLiteral("true"), QStringList());
+        QVERIFY(gone.waitForStarted(10000));
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished(10000));
+        const QString host = QSysInfo::machineHostName();
+        QVERIFY(book.claimRibbon(o.ribbons[0].id, host + QStringLiteral(":%1").arg(pid)));
+        QVERIFY(book.claimRibbon(o.ribbons[1].id, claimOwner()));
+        QVERIFY(book.claimRibbon(o.ribbons[2].id, QStringLiteral("other-computer:%1").arg(pid)));
+        QCOMPARE(recoverInterruptedClaims(book, QStringLiteral("interrupted")), 1);
+        const Order read = *book.order(o.id);
+        QCOMPARE(read.ribbons[0].status, RibbonStatus::Failed);
+        QCOMPARE(read.ribbons[0].failure, QStringLiteral("interrupted"));
+        QCOMPARE(read.ribbons[1].status, RibbonStatus::Printing);
+        QCOMPARE(read.ribbons[2].status, RibbonStatus::Printing);
+        QVERIFY(book.claimRibbon(o.ribbons[0].id, claimOwner()));
     }
 
     void changesSeenByAnotherProgram()
