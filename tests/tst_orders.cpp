@@ -11,6 +11,8 @@
 #include "pdftools.h"
 
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -411,6 +413,50 @@ private slots:
         for (const Order &o : w->book().ordersOfDay(QDate::currentDate()))
             for (const OrderRibbon &r : o.ribbons)
                 QCOMPARE(r.status, RibbonStatus::Sent);
+    }
+
+    // Every text of the window from the language file chosen in lng.cnf.
+    void speaksTheConfiguredLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("printAll");
+        QTest::newRow("Spanish") << 0 << QStringLiteral("Tesvalun — pedidos") << QStringLiteral("Imprimir las no impresas");
+        QTest::newRow("English") << 1 << QStringLiteral("Tesvalun — orders") << QStringLiteral("Print the unprinted");
+    }
+
+    void speaksTheConfiguredLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, printAll);
+        QFile lng(folder + QStringLiteral("/lng.cnf"));
+        QVERIFY(lng.open(QIODevice::WriteOnly));
+        lng.write(QStringLiteral("{\"Idioma\": %1}").arg(language).toUtf8());
+        lng.close();
+        auto w = openWindow();
+        QCOMPARE(w->windowTitle(), title);
+        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("ImprimirPendientes"))->text(), printAll);
+        // No control is left with the form's own words in the other language.
+        const QJsonObject es = QJsonDocument::fromJson([&] {
+            QFile f(folder + QStringLiteral("/es.lng"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }()).object();
+        const QJsonObject en = QJsonDocument::fromJson([&] {
+            QFile f(folder + QStringLiteral("/en.lng"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }()).object();
+        const QJsonObject &mine = language == 0 ? es : en;
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+            if (b->objectName().isEmpty() || b->text().isEmpty())
+                continue;
+            const QString key = QStringLiteral("Ped") + b->objectName();
+            QVERIFY2(mine.contains(key), qPrintable(key));
+            QCOMPARE(b->text(), mine.value(key).toString());
+        }
+        for (const QString &key : es.keys())
+            if (key.startsWith(QLatin1String("Ped")) || key.startsWith(QLatin1String("Estado")))
+                QVERIFY2(en.contains(key), qPrintable(key));
     }
 
     void refusesANewerBook()
