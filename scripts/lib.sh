@@ -15,6 +15,7 @@ TESVALUN_PACKAGES=(
     fonts-dejavu-core
     xvfb xauth openbox
     cups printer-driver-cups-pdf poppler-utils
+    postgresql libqt5sql5-psql
     binutils-mingw-w64-x86-64
     groff-base man-db
     clang libclang-rt-14-dev
