@@ -32,49 +32,15 @@ struct Texts
 void MainWindow::applyLanguage(const QString &code)
 {
     const Texts t{readLanguageFile(code)};
+    problemsLanguage = code;
 
-    t.set(ui->Nuevo, "Nuevo");
-    t.set(ui->Abrir, "Abrir");
-    t.set(ui->Guardar, "Guardar");
-    t.set(ui->Imprimir, "Imprimir");
-    t.set(ui->Configuracin, "Configuracin");
-    t.set(ui->Ayuda, "Ayuda");
-
-    t.set(ui->LCinta, "LCinta");
-    t.set(ui->LLargo, "LLargo");
-    t.set(ui->LLargo_2, "LLargo_2");
-    t.set(ui->LCenefa, "LCenefa");
-    t.set(ui->LLogTotal, "LLogTotal");
-
-    t.set(ui->Llinea1, "Llinea1");
-    t.set(ui->AltoLetra1, "AltoLetra1");
-    t.set(ui->LFuente1, "LFuente1");
-    t.set(ui->Bold1, "Bold1");
-    t.set(ui->Italic1, "Italic1");
-    t.set(ui->Mayus1, "Mayus1");
-    t.set(ui->LAjuste1_2, "LAjuste1_2");
-    t.set(ui->LTexto1, "LTexto1");
-    t.set(ui->Llinea2, "Llinea2");
-    t.set(ui->AltoLetra2, "AltoLetra2");
-    t.set(ui->LFuente2, "LFuente2");
-    t.set(ui->Bold2, "Bold2");
-    t.set(ui->Italic2, "Italic2");
-    t.set(ui->Mayus2, "Mayus2");
-    t.set(ui->LAjuste2_2, "LAjuste2_2");
-    t.set(ui->LTexto2, "LTexto2");
-
-    t.set(ui->label_22, "label_22");
-    t.set(ui->IAlturaCm1, "IAlturaCm1");
-    t.set(ui->ILImagen1, "ILImagen1");
-    t.set(ui->ILEspacio1, "ILEspacio1");
-    t.set(ui->ILAjuste1, "ILAjuste1");
-    t.set(ui->ILSituacion1, "ILSituacion1");
-    t.set(ui->label_28, "label_28");
-    t.set(ui->IAlturaCm2, "IAlturaCm2");
-    t.set(ui->ILImagen2, "ILImagen2");
-    t.set(ui->ILEspacio2, "ILEspacio2");
-    t.set(ui->ILAjuste2, "ILAjuste2");
-    t.set(ui->ILSituacion2, "ILSituacion2");
+    for (const char *key : WindowTextKeys) {
+        QWidget *widget = findChild<QWidget *>(QLatin1String(key));
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            t.set(label, key);
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            t.set(button, key);
+    }
 
     // Shown only at the next project load.
     filenameCaption = t("Filename");
@@ -87,6 +53,7 @@ void MainWindow::applyLanguage(const QString &code)
     t.refill(ui->Posicion2, {"Izquierda", "Centro", "Derecha"});
     t.refill(ui->ISituacion1, {"Izquierda", "Centro", "Derecha"});
     t.refill(ui->ISituacion2, {"Izquierda", "Centro", "Derecha"});
+    showRibbonProblems(t.language);
 }
 
 void MainWindow::on_Languages_currentIndexChanged(int index)

@@ -2,20 +2,27 @@
 #define MAINWINDOW_H
 
 #include "core/rendershortcuts.h"
+#include "core/ribboncheck.h"
 
 #include <QImage>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QString>
 
 #include <memory>
 
 class QPainter;
+struct PrinterChoice;
 
 namespace Ui {
 class MainWindow;
 }
 
 struct Design;
+
+// Why the printer chosen cannot take a print, in the language of the code
+// ("es", "en"); empty when it was found. The orders program says it too.
+QString printerChoiceMessage(const QString &code, const PrinterChoice &choice);
 
 class MainWindow : public QMainWindow
 {
@@ -71,6 +78,15 @@ private:
     QImage previewCanvas;
     QSize shownBox; // the label's size when previewCanvas was fitted to it
     CompositionMemo lastComposition;
+
+    // The status bar's line: the check's problems of the last preview in the
+    // language applied last; the language file is read only when they change.
+    void checkRibbonProblems(const RibbonGeometry &g);
+    void showRibbonProblems(const QJsonObject &language);
+    QVector<RibbonProblem> ribbonProblems;
+    QString problemsLanguage = QStringLiteral("es");
+    QVector<RibbonProblem> shownProblems;
+    QString shownLanguage;
 
 private slots:
     void on_Nuevo_clicked();

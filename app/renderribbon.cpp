@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "core/design.h"
+#include "core/languagefile.h"
 #include "core/picturecache.h"
 #include "core/rendershortcuts.h"
 #include "core/ribbonlayout.h"
@@ -34,6 +35,7 @@ void MainWindow::renderRibbon(QPainter *painter)
 
     PreviewDecoration decoration;
     if (!painter) {
+        checkRibbonProblems(g);
         decoration = previewDecoration(QDir::currentPath(), input.borderCm, maxDriver, pixelRate);
         // Inputs equal to the last preview's (the nested render through
         // CTotal has just composed it) give the same canvas.
@@ -70,6 +72,23 @@ void MainWindow::renderRibbon(QPainter *painter)
     previewCanvas = *ribbonImage;
     showPreviewCanvas();
     emit ribbonRendered();
+}
+
+void MainWindow::checkRibbonProblems(const RibbonGeometry &g)
+{
+    ribbonProblems = checkRibbon(g, RibbonCheckLimits{pixelRate, pixelRateH, maxDriver});
+    if (ribbonProblems != shownProblems || problemsLanguage != shownLanguage)
+        showRibbonProblems(ribbonProblems.isEmpty() ? QJsonObject() : readLanguageFile(problemsLanguage));
+}
+
+void MainWindow::showRibbonProblems(const QJsonObject &language)
+{
+    shownProblems = ribbonProblems;
+    shownLanguage = problemsLanguage;
+    if (ribbonProblems.isEmpty())
+        ui->statusbar->clearMessage();
+    else
+        ui->statusbar->showMessage(problemsMessage(ribbonProblems, language, problemsLanguage));
 }
 
 void MainWindow::showPreviewCanvas()

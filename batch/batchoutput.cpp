@@ -1,6 +1,6 @@
 #include "batch/batchoutput.h"
 
-#include "core/pagesetup.h"
+#include "print/printpage.h"
 #include "core/ribbonpainter.h"
 #include "core/safefile.h"
 
@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTemporaryFile>
@@ -196,6 +195,10 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
         *error = QStringLiteral("no memory for an image of %1 x %2 pixels").arg(ribbon.widthPx).arg(ribbon.heightPx);
         return false;
     }
+    // Printed at actual size, an image pixel is a ribbon pixel: its
+    // resolution is the ribbon's own along and across.
+    image.setDotsPerMeterX(qRound(c.pixelRate * 1000));
+    image.setDotsPerMeterY(qRound(c.pixelRateH * 1000));
 
     // Encoded in memory first: a PNG is small beside its image, and libpng
     // failing on a full disk would leave Qt's row buffer behind and say
@@ -228,21 +231,14 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
     return true;
 }
 
-bool printRibbon(const QPrinterInfo &info, const PlannedRibbon &ribbon, const WorkingFolder &folder,
-                 const QString &jobName, QString *error)
+PrintOutcome printRibbon(const QString &queue, const PlannedRibbon &ribbon, const WorkingFolder &folder,
+                         const QString &jobName)
 {
-    QPrinter printer(info, QPrinter::ScreenResolution);
-    printer.setDocName(jobName);
-    setUpRibbonPage(printer, ribbon.page);
+    RibbonPrintJob job(queue, jobName);
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        *error = QStringLiteral("the printer %1 did not take the job").arg(printer.printerName());
-        return false;
+    if (job.begin(painter, ribbon.page)) {
+        drawPrinterRender(painter, *painter.device(), ribbon, folder, true);
+        painter.end();
     }
-    drawPrinterRender(painter, printer, ribbon, folder, true);
-    if (!painter.end() || printer.printerState() == QPrinter::Error) {
-        *error = QStringLiteral("the job on %1 failed").arg(printer.printerName());
-        return false;
-    }
-    return true;
+    return job.submit();
 }

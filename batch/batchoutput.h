@@ -2,6 +2,7 @@
 #define BATCHOUTPUT_H
 
 #include "batch/batchplan.h"
+#include "print/printjob.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-class QPrinterInfo;
 
 enum class OutputFormat { None, Pdf, Png };
 
@@ -26,6 +26,8 @@ QString outputPathProblem(const QString &path);
 
 // A PNG image holds at most this many pixels here: 2^28, 1 GiB in 32 bits.
 const qint64 MaxPngPixels = qint64(1) << 28;
+// libpng refuses to write an image wider or higher than this.
+const int MaxPngSidePixels = 1000000;
 
 // Called before each ribbon is made, with its index from 0.
 using RibbonProgress = std::function<void(int index)>;
@@ -36,12 +38,14 @@ bool writePdf(const QString &path, const std::vector<PlannedRibbon> &ribbons, co
               const RibbonProgress &progress, QString *error);
 
 // One ribbon as a PNG: the printer render on white at one image pixel per
-// ribbon pixel, or the preview's two-colour canvas; written atomically.
+// ribbon pixel, or the preview's two-colour canvas, its resolution the
+// ribbon's pixel rates; written atomically.
 bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFolder &folder, bool preview,
               QString *error);
 
-// One print job of one ribbon on the printer, as the window prints it.
-bool printRibbon(const QPrinterInfo &printer, const PlannedRibbon &ribbon, const WorkingFolder &folder,
-                 const QString &jobName, QString *error);
+// One print job of one ribbon on a queue (as choosePrinter() gives it), as
+// the window prints it; what the printing system made of it.
+PrintOutcome printRibbon(const QString &queue, const PlannedRibbon &ribbon, const WorkingFolder &folder,
+                         const QString &jobName);
 
 #endif // BATCHOUTPUT_H

@@ -2,6 +2,7 @@
 
 #include "batch/rowcells.h"
 #include "core/jsonfile.h"
+#include "core/languagefile.h"
 #include "core/picturecache.h"
 #include "core/pictureloading.h"
 #include "core/ribbonpainter.h"
@@ -63,6 +64,10 @@ WorkingFolder readWorkingFolder(const QString &path, const QStringList &families
     first.line1.family = first.line2.family = families.value(0);
     f.startDesign = designAsLoaded(designFromJson(readJsonObjectFile(path + QStringLiteral("/Tesvalun.cnf"))), first,
                                    families);
+    f.languageCode = languageCodeForIndex(f.configuration.languageIndex);
+    if (f.languageCode.isEmpty())
+        f.languageCode = QStringLiteral("es");
+    f.language = readJsonObjectFile(path + QLatin1Char('/') + f.languageCode + QStringLiteral(".lng"));
     return f;
 }
 
@@ -92,7 +97,8 @@ bool readProject(const QString &path, const QString &folder, RibbonSource *sourc
 }
 
 bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const RibbonSource &project,
-                    std::vector<RibbonSource> *ribbons, std::vector<BatchProblem> *problems)
+                    std::vector<RibbonSource> *ribbons, std::vector<BatchProblem> *problems,
+                    const CsvReadChoice &choice, CsvReadNotes *notes)
 {
     ribbons->clear();
     const auto report = [&](const QVector<CsvProblem> &found) {
@@ -101,9 +107,16 @@ bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const Ribbo
     };
     CsvTable table;
     QVector<CsvProblem> found;
-    const bool read = readCsv(bytes, &table, &found);
+    const bool read = readCsv(bytes, &table, &found, choice.encoding);
+    if (notes) {
+        notes->encoding = table.encoding;
+        notes->encodingGuessed = table.encodingGuessed;
+        notes->blankLines = table.blankLines;
+    }
     std::vector<const DesignField *> fields;
-    const bool header = read || !table.header.cells.isEmpty() ? headerFields(table.header, &fields, &found) : false;
+    const bool header = read || !table.header.cells.isEmpty()
+            ? headerFields(table.header, &fields, &found, table.rows, choice.columns)
+            : false;
     if (!read || !header) {
         report(found);
         return false;
@@ -114,18 +127,19 @@ bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const Ribbo
     }
 
     const QString pictureFolder = QFileInfo(csvPath).absolutePath();
+    const DecimalSign sign = csvDecimalSign(table, fields);
     bool ok = true;
     for (const CsvRecord &row : qAsConst(table.rows)) {
         RibbonSource ribbon = project;
         ribbon.file = csvPath;
         ribbon.line = row.line;
-        if (!applyRow(fields, row, pictureFolder, &ribbon.design, &found))
+        if (!applyRow(fields, row, pictureFolder, &ribbon.design, &found, sign))
             ok = false;
         const int n = std::min<int>(int(fields.size()), row.cells.size());
         for (int column = 0; column < n; ++column) {
             const DesignField *field = fields[size_t(column)];
             const QString &cell = row.cells.at(column);
-            if (cell.trimmed().isEmpty())
+            if (!field || cell.trimmed().isEmpty())
                 continue;
             if (field->kind == DesignFieldKind::Font)
                 ribbon.fontKeysFromRow << QLatin1String(field->key);
@@ -148,8 +162,8 @@ RibbonGeometry layOutRibbon(const Design &design, const Configuration &c)
 }
 
 bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &folder, int resolution,
-                 qint64 maxPixels, std::vector<PlannedRibbon> *planned, std::vector<BatchProblem> *problems,
-                 std::vector<BatchProblem> *warnings)
+                 qint64 maxPixels, int maxSidePx, std::vector<PlannedRibbon> *planned,
+                 std::vector<BatchProblem> *problems, std::vector<BatchProblem> *warnings)
 {
     planned->clear();
     planned->reserve(sources.size());
@@ -218,16 +232,52 @@ bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &
             ok = false;
             continue;
         }
-        if (maxPixels > 0 && qint64(g.width) * g.height > maxPixels) {
+        if (maxSidePx > 0 && (g.width > maxSidePx || g.height > maxSidePx)) {
             problems->push_back({source.file, source.line, QString(),
-                                 QStringLiteral("the ribbon (%1 x %2 pixels) is too large for a PNG image")
-                                     .arg(g.width).arg(g.height)});
+                                 QStringLiteral("the ribbon (%1 x %2 pixels) is too long for a PNG image, which "
+                                                "holds at most %3 pixels a side")
+                                     .arg(g.width).arg(g.height).arg(maxSidePx)});
             ok = false;
             continue;
         }
+        if (maxPixels > 0 && qint64(g.width) * g.height > maxPixels) {
+            problems->push_back({source.file, source.line, QString(),
+                                 QStringLiteral("the ribbon (%1 x %2 pixels) is too large for a PNG image here, "
+                                                "which holds at most %3 pixels")
+                                     .arg(g.width).arg(g.height).arg(maxPixels)});
+            ok = false;
+            continue;
+        }
+        ribbon.checked = checkRibbon(g, RibbonCheckLimits{c.pixelRate, c.pixelRateH, c.maxDriver});
         planned->push_back(ribbon);
     }
     return ok;
+}
+
+bool stopsTheRun(const RibbonProblem &problem, bool printing, CheckStrictness strictness)
+{
+    if (strictness == CheckStrictness::Strict)
+        return true;
+    if (strictness == CheckStrictness::Force)
+        return false;
+    switch (problem.kind) {
+    case RibbonProblemKind::TextCut:
+    case RibbonProblemKind::Empty: return true;
+    case RibbonProblemKind::BeyondPrinter: return printing;
+    case RibbonProblemKind::OverBorder:
+    case RibbonProblemKind::SmallLetters: return false;
+    }
+    return false;
+}
+
+BatchProblem checkProblem(const PlannedRibbon &ribbon, const RibbonProblem &problem, const WorkingFolder &folder)
+{
+    QString key;
+    if (problem.part == RibbonPart::Line)
+        key = QStringLiteral("Texto%1").arg(problem.number);
+    else if (problem.part == RibbonPart::Picture)
+        key = QStringLiteral("IImagen%1").arg(problem.number);
+    return {ribbon.file, ribbon.line, key, problemMessage(problem, folder.language, folder.languageCode)};
 }
 
 QString describeRibbon(int number, const PlannedRibbon &ribbon)

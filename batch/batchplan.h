@@ -2,12 +2,15 @@
 #define BATCHPLAN_H
 
 #include "batch/csvreader.h"
+#include "batch/rowcells.h"
 #include "core/configuration.h"
 #include "core/design.h"
 #include "core/pagesetup.h"
+#include "core/ribboncheck.h"
 #include "core/ribbonlayout.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +37,8 @@ struct WorkingFolder
     Configuration configuration;
     QStringList families;
     Design startDesign;
+    QString languageCode;  // lng.cnf's language, "es" or "en"
+    QJsonObject language;  // its language file
 };
 WorkingFolder readWorkingFolder(const QString &path, const QStringList &families);
 
@@ -62,10 +67,27 @@ struct RibbonSource
 // bound holding a JSON object.
 bool readProject(const QString &path, const QString &folder, RibbonSource *source, BatchProblem *problem);
 
+// How a CSV is read: its encoding (empty: found from the bytes) and the
+// columns left out.
+struct CsvReadChoice
+{
+    QString encoding;
+    ColumnChoice columns;
+};
+
+// What reading a CSV found besides its rows.
+struct CsvReadNotes
+{
+    QString encoding;
+    bool encodingGuessed = false;
+    QVector<int> blankLines;
+};
+
 // The rows of a CSV over a project: one ribbon per row, or the problems of
 // the file (structure, header, cells).
 bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const RibbonSource &project,
-                    std::vector<RibbonSource> *ribbons, std::vector<BatchProblem> *problems);
+                    std::vector<RibbonSource> *ribbons, std::vector<BatchProblem> *problems,
+                    const CsvReadChoice &choice = {}, CsvReadNotes *notes = nullptr);
 
 // A ribbon checked and ready: the design the window would hold, its size
 // and its paper.
@@ -77,7 +99,18 @@ struct PlannedRibbon
     int widthPx = 0;
     int heightPx = 0;
     RibbonPage page;
+    QVector<RibbonProblem> checked; // what the check found on its layout
 };
+
+// Which of the check's problems stop a run. By default a cut text, an empty
+// ribbon and, when printing, one beyond the printer; --force lets them
+// through as warnings, --strict stops on warnings too.
+enum class CheckStrictness { Normal, Force, Strict };
+bool stopsTheRun(const RibbonProblem &problem, bool printing, CheckStrictness strictness);
+
+// A problem of the check as a message naming the ribbon's file, line and
+// the key of the line or picture, worded in the folder's language.
+BatchProblem checkProblem(const PlannedRibbon &ribbon, const RibbonProblem &problem, const WorkingFolder &folder);
 
 // The ribbon's design laid out at the folder's rates, pictures loaded.
 RibbonGeometry layOutRibbon(const Design &design, const Configuration &configuration);
@@ -85,13 +118,14 @@ RibbonGeometry layOutRibbon(const Design &design, const Configuration &configura
 // Checks every ribbon before anything is made: each picture that takes part
 // must load, each ribbon must have a size and fit the canvas and the paper
 // at the given printer resolution, and none may be larger than maxPixels
-// (0: no bound beyond the canvas). Problems for a project's picture are
-// given once. Warnings name fonts a row asks for that are not installed.
+// or longer or higher than maxSidePx (0: no bound beyond the canvas), the
+// output format's limits. Problems for a project's picture are given once.
+// Warnings name fonts a row asks for that are not installed.
 bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &folder, int resolution,
-                 qint64 maxPixels, std::vector<PlannedRibbon> *planned, std::vector<BatchProblem> *problems,
-                 std::vector<BatchProblem> *warnings);
+                 qint64 maxPixels, int maxSidePx, std::vector<PlannedRibbon> *planned,
+                 std::vector<BatchProblem> *problems, std::vector<BatchProblem> *warnings);
 
-// "row 3 (pedidos.csv:4)  1000 x 106 mm  text / text" for a dry run.
+// "3  pedidos.csv:4  1000 x 106 mm  text / text" for a dry run.
 QString describeRibbon(int number, const PlannedRibbon &ribbon);
 
 #endif // BATCHPLAN_H

@@ -1,8 +1,12 @@
 #include "batch/csvreader.h"
 
+#include <QTextCodec>
+
 namespace {
 
 const char Bom[] = "\xEF\xBB\xBF";
+const char Utf16LeBom[] = "\xFF\xFE";
+const char Utf16BeBom[] = "\xFE\xFF";
 
 bool isBreak(QChar c)
 {
@@ -70,7 +74,6 @@ public:
             QString cell;
             const int column = record->cells.size();
             if (pos < text.size() && text.at(pos) == QLatin1Char('"')) {
-                *blank = false;
                 const int opened = line;
                 ++pos;
                 for (;;) {
@@ -101,6 +104,8 @@ public:
                     failed = true;
                     return false;
                 }
+                if (!cell.trimmed().isEmpty())
+                    *blank = false;
             } else {
                 const int start = pos;
                 while (pos < text.size() && text.at(pos) != separator && !isBreak(text.at(pos)))
@@ -113,7 +118,6 @@ public:
             if (pos >= text.size())
                 return true;
             if (text.at(pos) == separator) {
-                *blank = false;
                 ++pos;
                 continue;
             }
@@ -145,19 +149,36 @@ private:
     bool failed = false;
 };
 
-// The first ',' or ';' outside quotes on the first record's lines.
+// The one of ',', ';' and tab found most often outside quotes on the first
+// record's lines; the first found of equals; ',' when there is none.
 QChar detectSeparator(const QString &text)
 {
+    const QChar candidates[] = {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')};
+    int counts[3] = {0, 0, 0};
+    int first[3] = {-1, -1, -1};
     bool quoted = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"'))
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"')) {
             quoted = !quoted;
-        else if (!quoted && (c == QLatin1Char(',') || c == QLatin1Char(';')))
-            return c;
-        else if (!quoted && isBreak(c))
+        } else if (!quoted && isBreak(c)) {
             break;
+        } else if (!quoted) {
+            for (int k = 0; k < 3; ++k) {
+                if (c == candidates[k]) {
+                    ++counts[k];
+                    if (first[k] < 0)
+                        first[k] = i;
+                }
+            }
+        }
     }
-    return QLatin1Char(',');
+    int best = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (counts[k] > 0 && (best < 0 || counts[k] > counts[best] || (counts[k] == counts[best] && first[k] < first[best])))
+            best = k;
+    }
+    return best < 0 ? QLatin1Char(',') : candidates[best];
 }
 
 QString cellCount(int n)
@@ -194,18 +215,58 @@ QVector<int> invalidUtf8Lines(const QByteArray &bytes)
     return lines;
 }
 
-bool readCsv(const QByteArray &input, CsvTable *table, QVector<CsvProblem> *problems)
+bool isKnownEncoding(const QString &name)
+{
+    return !name.trimmed().isEmpty() && QTextCodec::codecForName(name.trimmed().toLatin1()) != nullptr;
+}
+
+bool decodeCsvText(const QByteArray &input, const QString &encoding, QString *text, QString *used, bool *guessed,
+                   QVector<CsvProblem> *problems)
+{
+    *guessed = false;
+    const QByteArray utf8 = input.startsWith(Bom) ? input.mid(3) : input;
+    const auto asUtf8 = [&]() {
+        const QVector<int> invalid = invalidUtf8Lines(utf8);
+        for (const int line : invalid)
+            *problems << CsvProblem{line, QString(), QStringLiteral("not UTF-8 text")};
+        // Sized: the QByteArray overload stops at the first NUL byte.
+        *text = QString::fromUtf8(utf8.constData(), utf8.size());
+        *used = QStringLiteral("UTF-8");
+        return invalid.isEmpty();
+    };
+    QTextCodec *codec = nullptr;
+    if (!encoding.trimmed().isEmpty()) {
+        codec = QTextCodec::codecForName(encoding.trimmed().toLatin1());
+        if (!codec) {
+            *problems << CsvProblem{0, QString(), QStringLiteral("no encoding is called \"%1\"").arg(encoding)};
+            return false;
+        }
+        if (codec->mibEnum() == 106) // UTF-8
+            return asUtf8();
+    } else if (input.startsWith(Utf16LeBom) || input.startsWith(Utf16BeBom)) {
+        codec = QTextCodec::codecForName("UTF-16");
+    } else if (invalidUtf8Lines(utf8).isEmpty()) {
+        return asUtf8();
+    } else {
+        codec = QTextCodec::codecForName("windows-1252");
+        *guessed = true;
+    }
+    // The byte order mark chooses UTF-16's byte order and is dropped.
+    *text = codec->toUnicode(input);
+    *used = QString::fromLatin1(codec->name());
+    return true;
+}
+
+bool readCsv(const QByteArray &input, CsvTable *table, QVector<CsvProblem> *problems, const QString &encoding)
 {
     *table = CsvTable();
-    const QByteArray bytes = input.startsWith(Bom) ? input.mid(3) : input;
-    const QVector<int> invalid = invalidUtf8Lines(bytes);
-    for (const int line : invalid)
-        *problems << CsvProblem{line, QString(), QStringLiteral("not UTF-8 text")};
-    if (!invalid.isEmpty())
+    QString text;
+    if (!decodeCsvText(input, encoding, &text, &table->encoding, &table->encodingGuessed, problems))
         return false;
+    // A byte order mark another codec left.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
 
-    // Sized: the QByteArray overload stops at the first NUL byte.
-    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
     table->separator = detectSeparator(text);
     Parser parser(text, table->separator);
     CsvProblem problem;
@@ -222,33 +283,27 @@ bool readCsv(const QByteArray &input, CsvTable *table, QVector<CsvProblem> *prob
     }
 
     const QStringList &header = table->header.cells;
-    QVector<CsvRecord> pendingBlank;
     bool ok = true;
     CsvRecord record;
     while (parser.next(&record, &blank, header, &problem)) {
         if (blank) {
-            // Held back: blank lines at the end are no rows.
-            pendingBlank << record;
+            // An empty line is no row at all; a row of empty cells is said.
+            if (record.cells.size() > 1 || !record.cells.value(0).isEmpty())
+                table->blankLines << record.line;
             continue;
         }
-        const auto take = [&](const CsvRecord &r) {
-            const int have = r.cells.size(), want = header.size();
-            if (have < want) {
-                *problems << CsvProblem{r.line, header.at(have),
-                                        QStringLiteral("missing: the row has %1 and the header %2")
-                                            .arg(cellCount(have)).arg(want)};
-                ok = false;
-            } else if (have > want) {
-                *problems << CsvProblem{r.line, QString(),
-                                        QStringLiteral("%1 where the header has %2").arg(cellCount(have)).arg(want)};
-                ok = false;
-            }
-            table->rows << r;
-        };
-        for (const CsvRecord &r : qAsConst(pendingBlank))
-            take(r);
-        pendingBlank.clear();
-        take(record);
+        const int have = record.cells.size(), want = header.size();
+        if (have < want) {
+            *problems << CsvProblem{record.line, header.at(have),
+                                    QStringLiteral("missing: the row has %1 and the header %2")
+                                        .arg(cellCount(have)).arg(want)};
+            ok = false;
+        } else if (have > want) {
+            *problems << CsvProblem{record.line, QString(),
+                                    QStringLiteral("%1 where the header has %2").arg(cellCount(have)).arg(want)};
+            ok = false;
+        }
+        table->rows << record;
     }
     if (parser.hasFailed()) {
         *problems << problem;

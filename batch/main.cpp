@@ -1,5 +1,6 @@
 #include "batch/batchoutput.h"
 #include "batch/batchplan.h"
+#include "core/platformsetup.h"
 #include "core/safefile.h"
 
 #include <QCommandLineParser>
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 
 #include <csignal>
 #include <cstdio>
@@ -30,7 +32,14 @@ const char Description[] =
     "working folder's app.cnf or on -p NAME. With -o FILE.pdf all ribbons go to\n"
     "one PDF, one page of the ribbon's own paper each; with -o FILE.png each\n"
     "ribbon becomes an image (FILE-001.png, FILE-002.png, ... for several).\n"
-    "Everything is checked before anything is written or printed.\n"
+    "Everything is checked before anything is written or printed: a text cut\n"
+    "short, an empty ribbon and, when printing, a ribbon longer than the\n"
+    "printer takes are errors; a text or picture over the border, small\n"
+    "letters and, for files, a ribbon longer than the printer takes are\n"
+    "warnings. --force lets errors through, --strict stops on warnings.\n"
+    "\n"
+    "CSV files may be UTF-8 (with or without a byte order mark), UTF-16 with\n"
+    "a byte order mark, or Windows-1252; comma, semicolon or tab separated.\n"
     "\n"
     "Exit status:\n"
     "  0  done\n"
@@ -106,6 +115,35 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext &context, const Q
     qtHandler(type, context, message);
 }
 
+// The columns shops fill in, in the order they usually come.
+const char *const TemplateColumns[] = {"Texto1", "Texto2", "CLargo", "CAlto", "IImagen1", "IImagen2"};
+
+int writeCsvTemplate(const QString &path, const QString &separator)
+{
+    QString sep = separator;
+    if (sep == QLatin1String("tab") || sep == QLatin1String("\\t"))
+        sep = QStringLiteral("\t");
+    if (sep != QLatin1String(";") && sep != QLatin1String(",") && sep != QLatin1String("\t")) {
+        sayProgram(QStringLiteral("--separator takes \";\", \",\" or \"tab\", not \"%1\"").arg(separator));
+        sayProgram(QStringLiteral("try --help"));
+        return WrongUsage;
+    }
+    QStringList columns;
+    for (const char *column : TemplateColumns)
+        columns << QLatin1String(column);
+    const QByteArray bytes = (columns.join(sep) + QStringLiteral("\r\n")).toUtf8();
+    if (namesNonRegularFile(path)) {
+        say(path + QStringLiteral(": exists and is not a regular file"));
+        return OutputFailed;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        say(path + QStringLiteral(": ") + file.errorString());
+        return OutputFailed;
+    }
+    return Done;
+}
+
 int usage(const QString &why)
 {
     sayProgram(why);
@@ -120,6 +158,7 @@ int main(int argc, char *argv[])
     // No display is needed; a platform the caller chose still applies.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferNoOpenGLIntegration();
     qtHandler = qInstallMessageHandler(filterQtMessages);
     // A file size limit then fails the write, which is told, instead of
     // killing the command half-way.
@@ -131,7 +170,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));
     parser.addHelpOption();
-    parser.addVersionOption();
+    // -V, as every program of the package takes it (-v often means verbose).
+    const QCommandLineOption versionOption({QStringLiteral("V"), QStringLiteral("version")},
+                                           QStringLiteral("Show the version and exit."));
+    parser.addOption(versionOption);
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("Write FILE (.pdf or .png) instead of printing."),
                                           QStringLiteral("FILE"));
@@ -155,7 +197,31 @@ int main(int argc, char *argv[])
                                                           "border strips, limit mark)."));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("No progress messages (errors are still shown)."));
-    parser.addOptions({outputOption, printerOption, csvOption, folderOption, dryRunOption, previewOption, quietOption});
+    const QCommandLineOption forceOption(QStringLiteral("force"),
+                                         QStringLiteral("Make ribbons the check finds wrong (errors become warnings)."));
+    const QCommandLineOption strictOption(QStringLiteral("strict"),
+                                          QStringLiteral("Make nothing when the check warns of anything."));
+    const QCommandLineOption encodingOption(QStringLiteral("encoding"),
+                                            QStringLiteral("Read the CSV file in encoding NAME (UTF-8, UTF-16LE, "
+                                                           "windows-1252, ISO-8859-15, ...)."),
+                                            QStringLiteral("NAME"));
+    const QCommandLineOption ignoreColumnOption(QStringLiteral("ignore-column"),
+                                                QStringLiteral("Leave out the CSV column NAME (repeatable)."),
+                                                QStringLiteral("NAME"));
+    const QCommandLineOption ignoreUnknownOption(QStringLiteral("ignore-unknown-columns"),
+                                                 QStringLiteral("Leave out every CSV column that names no project "
+                                                                "key."));
+    const QCommandLineOption templateOption(QStringLiteral("csv-template"),
+                                            QStringLiteral("Write FILE, a CSV header of the columns shops fill in, "
+                                                           "and stop."),
+                                            QStringLiteral("FILE"));
+    const QCommandLineOption separatorOption(QStringLiteral("separator"),
+                                             QStringLiteral("The template's separator: \";\" (default), \",\" or "
+                                                            "\"tab\"."),
+                                             QStringLiteral("SEP"), QStringLiteral(";"));
+    parser.addOptions({outputOption, printerOption, csvOption, folderOption, dryRunOption, previewOption, quietOption,
+                       forceOption, strictOption, encodingOption, ignoreColumnOption, ignoreUnknownOption,
+                       templateOption, separatorOption});
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (.prj)."));
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -164,11 +230,28 @@ int main(int argc, char *argv[])
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
         return Done;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(versionOption)) {
         std::printf("tesvalun-batch %s\n", TESVALUN_VERSION);
         return Done;
     }
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(templateOption)) {
+        if (!positional.isEmpty())
+            return usage(QStringLiteral("--csv-template takes no project"));
+        return writeCsvTemplate(parser.value(templateOption), parser.value(separatorOption));
+    }
+    if (parser.isSet(separatorOption))
+        return usage(QStringLiteral("--separator is for --csv-template"));
+    if (parser.isSet(forceOption) && parser.isSet(strictOption))
+        return usage(QStringLiteral("--force and --strict do not go together"));
+    if (!parser.isSet(csvOption)
+        && (parser.isSet(encodingOption) || parser.isSet(ignoreColumnOption) || parser.isSet(ignoreUnknownOption)))
+        return usage(QStringLiteral("--encoding, --ignore-column and --ignore-unknown-columns are for --csv"));
+    if (parser.isSet(encodingOption) && !isKnownEncoding(parser.value(encodingOption)))
+        return usage(QStringLiteral("no encoding is called \"%1\"").arg(parser.value(encodingOption)));
+    const CheckStrictness strictness = parser.isSet(forceOption) ? CheckStrictness::Force
+            : parser.isSet(strictOption)                         ? CheckStrictness::Strict
+                                                                 : CheckStrictness::Normal;
     if (positional.size() != 1)
         return usage(positional.isEmpty() ? QStringLiteral("no project given")
                                           : QStringLiteral("one project only, %1 given").arg(positional.size()));
@@ -201,56 +284,77 @@ int main(int argc, char *argv[])
     }
     std::vector<RibbonSource> sources;
     std::vector<BatchProblem> problems;
+    CsvReadNotes notes;
+    QString csvPath;
     if (parser.isSet(csvOption)) {
-        const QString csvPath = parser.value(csvOption);
+        csvPath = parser.value(csvOption);
         QByteArray bytes;
         const FileReadStatus status = readRegularFile(csvPath, MaxCsvBytes, &bytes);
         if (status != FileReadStatus::Ok) {
             say(csvPath + QStringLiteral(": ") + fileReadProblem(status));
             return BadInput;
         }
-        ribbonsFromCsv(csvPath, bytes, project, &sources, &problems);
+        CsvReadChoice choice;
+        choice.encoding = parser.value(encodingOption);
+        choice.columns.ignored = parser.values(ignoreColumnOption);
+        choice.columns.ignoreUnknown = parser.isSet(ignoreUnknownOption);
+        ribbonsFromCsv(csvPath, bytes, project, &sources, &problems, choice, &notes);
+        if (notes.encodingGuessed)
+            say(csvPath + QStringLiteral(": not UTF-8 text; read as %1 (--encoding NAME reads it in another)")
+                              .arg(notes.encoding));
     } else {
         sources.push_back(project);
     }
 
-    QPrinterInfo printer;
+    // As the window chooses: the named printer only, no name the default.
+    PrinterChoice printer;
     if (printing) {
-        const QString name = parser.isSet(printerOption) ? parser.value(printerOption)
-                                                         : folder.configuration.printerName;
-        const QStringList installed = QPrinterInfo::availablePrinterNames();
-        if (installed.isEmpty()) {
-            problems.push_back({QStringLiteral("tesvalun-batch"), 0, QString(), QStringLiteral("no printer is installed")});
-        } else if (name.isEmpty()) {
-            // As the window does: the default printer, or the first one.
-            printer = QPrinterInfo::defaultPrinter();
-            if (printer.isNull())
-                printer = QPrinterInfo::printerInfo(installed.first());
-        } else if (!installed.contains(name)) {
-            problems.push_back({QStringLiteral("tesvalun-batch"), 0, QString(),
-                                QStringLiteral("no printer is called \"%1\" (installed: %2)")
-                                    .arg(name, installed.join(QStringLiteral(", ")))});
-        } else {
-            printer = QPrinterInfo::printerInfo(name);
-        }
+        printer = choosePrinter(parser.isSet(printerOption) ? parser.value(printerOption)
+                                                            : folder.configuration.printerName);
+        if (printer.status != PrinterChoice::Found)
+            problems.push_back({QStringLiteral("tesvalun-batch"), 0, QString(), printer.text()});
     }
-    const int resolution = printing && !printer.isNull() ? QPrinter(printer, QPrinter::ScreenResolution).resolution()
-                                                         : QPrinter(QPrinter::ScreenResolution).resolution();
+    const int resolution = printer.status == PrinterChoice::Found
+            ? RibbonPrintJob(printer.queue, QString()).resolution()
+            : QPrinter(QPrinter::ScreenResolution).resolution();
 
     std::vector<PlannedRibbon> ribbons;
     std::vector<BatchProblem> warnings;
     if (!sources.empty())
         planRibbons(sources, folder, resolution,
-                    format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0, &ribbons,
+                    format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0,
+                    format == OutputFormat::Png ? MaxPngSidePixels : 0, &ribbons,
                     &problems, &warnings);
-    for (const BatchProblem &w : warnings)
-        say(w.text() + QStringLiteral(" (warning)"));
+    // The check's findings, ribbon by ribbon; strict, every warning stops
+    // the run.
+    std::vector<std::vector<std::pair<bool, BatchProblem>>> findings(ribbons.size());
+    std::vector<BatchProblem> checkErrors;
+    const bool strict = strictness == CheckStrictness::Strict;
+    for (size_t i = 0; i < ribbons.size(); ++i) {
+        for (const RibbonProblem &p : qAsConst(ribbons[i].checked)) {
+            const bool error = stopsTheRun(p, printing, strictness);
+            const BatchProblem message = checkProblem(ribbons[i], p, folder);
+            findings[i].push_back({error, message});
+            if (error)
+                checkErrors.push_back(message);
+            else
+                warnings.push_back(message);
+        }
+    }
+    for (const BatchProblem &w : warnings) {
+        if (strict)
+            checkErrors.push_back(w);
+        else
+            say(w.text() + QStringLiteral(" (warning)"));
+    }
     if (!problems.empty()) {
         for (const BatchProblem &p : problems)
             say(p.text());
         sayProgram(QStringLiteral("nothing was written or printed"));
         return BadInput;
     }
+    for (const BatchProblem &p : checkErrors)
+        say(p.text());
     const int total = int(ribbons.size());
 
     const QStringList paths = format == OutputFormat::Png ? pngOutputPaths(output, total)
@@ -266,9 +370,27 @@ int main(int argc, char *argv[])
     }
 
     if (dryRun) {
-        for (int i = 0; i < total; ++i)
+        for (const int line : qAsConst(notes.blankLines))
+            std::printf("-\t%s:%d\tblank row skipped\n", qUtf8Printable(csvPath), line);
+        for (int i = 0; i < total; ++i) {
             std::printf("%s\n", qUtf8Printable(describeRibbon(i + 1, ribbons[size_t(i)])));
+            for (const auto &finding : findings[size_t(i)]) {
+                const BatchProblem &p = finding.second;
+                std::printf("\t%s: %s%s\n", finding.first || strict ? "error" : "warning",
+                            p.key.isEmpty() ? "" : qUtf8Printable(p.key + QStringLiteral(": ")), qUtf8Printable(p.why));
+            }
+        }
+        std::fflush(stdout);
+        if (!checkErrors.empty()) {
+            sayProgram(QStringLiteral("the run would stop: %1 (--force makes them anyway)")
+                           .arg(checkErrors.size() == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(checkErrors.size())));
+            return BadInput;
+        }
         return Done;
+    }
+    if (!checkErrors.empty()) {
+        sayProgram(QStringLiteral("nothing was written or printed"));
+        return BadInput;
     }
 
     Progress progress(total, quiet);
@@ -282,14 +404,25 @@ int main(int argc, char *argv[])
         }
         return Done;
     }
+    int firstJob = 0;
+    int lastJob = 0;
     for (int i = 0; i < total; ++i) {
         progress.step(i);
         const PlannedRibbon &ribbon = ribbons[size_t(i)];
-        const bool ok = format == OutputFormat::Png
-                ? writePng(paths.at(i), ribbon, folder, parser.isSet(previewOption), &error)
-                : printRibbon(printer, ribbon, folder,
-                              QStringLiteral("%1 %2 of %3").arg(QFileInfo(projectPath).completeBaseName()).arg(i + 1).arg(total),
-                              &error);
+        bool ok;
+        if (format == OutputFormat::Png) {
+            ok = writePng(paths.at(i), ribbon, folder, parser.isSet(previewOption), &error);
+        } else {
+            const PrintOutcome outcome = printRibbon(
+                printer.queue, ribbon, folder,
+                QStringLiteral("%1 %2 of %3").arg(QFileInfo(projectPath).completeBaseName()).arg(i + 1).arg(total));
+            ok = outcome.accepted();
+            error = outcome.text();
+            if (ok) {
+                firstJob = firstJob == 0 ? outcome.jobId : firstJob;
+                lastJob = outcome.jobId;
+            }
+        }
         if (!ok) {
             progress.finish();
             QString origin = ribbon.file;
@@ -297,12 +430,21 @@ int main(int argc, char *argv[])
                 origin += QLatin1Char(':') + QString::number(ribbon.line);
             say(origin + QStringLiteral(": ") + (format == OutputFormat::Png ? paths.at(i) + QStringLiteral(": ") : QString())
                 + error);
-            sayProgram(QStringLiteral("ribbon %1 of %2 failed; %3 went out, %4 did not")
+            sayProgram(QStringLiteral("ribbon %1 of %2 failed; %3")
                            .arg(i + 1)
                            .arg(total)
-                           .arg(ribbonRange(1, i), ribbonRange(i + 1, total)));
+                           .arg(i == 0 ? QStringLiteral("no ribbon went out")
+                                       : QStringLiteral("%1 went out, %2 did not")
+                                             .arg(ribbonRange(1, i), ribbonRange(i + 1, total))));
             return OutputFailed;
         }
     }
+    progress.finish();
+    // Said where progress was: which jobs to look for in the queue.
+    if (printing && !quiet && total > 1)
+        sayProgram(QStringLiteral("%1 went out on %2 (%3)")
+                       .arg(ribbonRange(1, total), printer.queue,
+                            firstJob == lastJob ? QStringLiteral("job %1").arg(firstJob)
+                                                : QStringLiteral("jobs %1 first, %2 last").arg(firstJob).arg(lastJob)));
     return Done;
 }

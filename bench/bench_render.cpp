@@ -7,6 +7,7 @@
 #include "core/design.h"
 #include "core/jsonfile.h"
 #include "core/rendershortcuts.h"
+#include "core/ribboncheck.h"
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
 #include "ui_mainwindow.h"
@@ -244,8 +245,8 @@ int main(int argc, char *argv[])
     };
 
     const int runs = 21;
-    std::printf("%-36s %-8s %13s %7s %9s %9s %9s %6s %9s %7s\n", "design; edit", "px/mm", "canvas px",
-                "renders", "plain ms", "edit ms", "floor ms", "ratio", "canvas KiB", "peak/cv");
+    std::printf("%-36s %-8s %13s %7s %9s %9s %9s %6s %9s %9s %7s\n", "design; edit", "px/mm", "canvas px",
+                "renders", "plain ms", "edit ms", "floor ms", "ratio", "check ms", "canvas KiB", "peak/cv");
     for (const Rates &r : rates) {
         for (const Case &c : cases) {
             MainWindow w;
@@ -272,15 +273,20 @@ int main(int argc, char *argv[])
             QLabel floorLabel;
             const QSize box = w.ui->ShowRender->size();
             const double floorMs = medianMs(runs, [&] { floorRender(g, floorLabel, box); });
+            // The check the window runs after each preview, for the status bar.
+            const double checkMs = medianMs(runs, [&] {
+                const QVector<RibbonProblem> problems = checkRibbon(g, RibbonCheckLimits{w.pixelRate, w.pixelRateH, w.maxDriver});
+                Q_UNUSED(problems);
+            });
 
             // The render frees the old canvas before it makes the new one:
             // what it adds is counted from there.
             const qint64 oldCanvas = w.ribbonImage->sizeInBytes();
             const qint64 peak = peakBytes([&] { c.edit(w); }) + oldCanvas;
             const qint64 canvasBytes = qint64(w.ribbonImage->bytesPerLine()) * w.ribbonImage->height();
-            std::printf("%-36s %-8s %6d x %-5d %7.1f %9.2f %9.2f %9.2f %6.2f %9lld %7.2f\n", c.name, r.name,
+            std::printf("%-36s %-8s %6d x %-5d %7.1f %9.2f %9.2f %9.2f %6.2f %9.3f %9lld %7.2f\n", c.name, r.name,
                         w.ribbonWidthPx, w.ribbonHeightPx, rendersPerEdit, plainMs, editMs, floorMs,
-                        editMs / floorMs, canvasBytes / 1024, double(peak) / canvasBytes);
+                        editMs / floorMs, checkMs, canvasBytes / 1024, double(peak) / canvasBytes);
             std::fflush(stdout);
         }
     }

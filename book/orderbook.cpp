@@ -757,6 +757,27 @@ bool OrderBook::cancelRibbons(const std::vector<qint64> &ribbonIds)
                      {{QStringLiteral(":at"), utcText(QDateTime::currentDateTimeUtc())}});
 }
 
+bool OrderBook::restoreRibbons(const std::vector<qint64> &ribbonIds)
+{
+    if (ribbonIds.empty())
+        return true;
+    return setStatus(QStringLiteral("UPDATE ribbons SET status = %1, status_at = :at WHERE id IN (%2) AND status = %3")
+                         .arg(int(RibbonStatus::Pending))
+                         .arg(idList(ribbonIds))
+                         .arg(int(RibbonStatus::Cancelled)),
+                     {{QStringLiteral(":at"), utcText(QDateTime::currentDateTimeUtc())}});
+}
+
+bool OrderBook::removeOrder(qint64 id)
+{
+    return setStatus(QStringLiteral("DELETE FROM orders WHERE id = :id AND NOT EXISTS (SELECT 1 FROM ribbons r "
+                                    "WHERE r.order_id = orders.id AND r.status IN (%1, %2, %3))")
+                         .arg(int(RibbonStatus::Printing))
+                         .arg(int(RibbonStatus::Sent))
+                         .arg(int(RibbonStatus::Printed)),
+                     {{QStringLiteral(":id"), id}});
+}
+
 std::vector<OrderRibbon> OrderBook::ribbonsAwaitingOutcome()
 {
     std::vector<OrderRibbon> out;

@@ -104,6 +104,8 @@ public:
     // (ids set), otherwise only over the revision it was read at (raised).
     // Ribbons no longer in the order are removed.
     bool saveOrder(Order *order);
+    // Removes an order none of whose ribbons has gone to a printer.
+    bool removeOrder(qint64 id);
     std::optional<Order> order(qint64 id);
     // Orders due from `from` (inclusive) to `to` (exclusive), by due time.
     std::vector<Order> ordersDue(const QDateTime &from, const QDateTime &to);
@@ -122,6 +124,8 @@ public:
     bool markFailed(qint64 ribbonId, const QString &why);
     bool markProofSent(const std::vector<qint64> &ribbonIds);
     bool cancelRibbons(const std::vector<qint64> &ribbonIds);
+    // Cancelled ribbons pending again.
+    bool restoreRibbons(const std::vector<qint64> &ribbonIds);
     // Sent ribbons whose job's outcome is still to be learnt.
     std::vector<OrderRibbon> ribbonsAwaitingOutcome();
 

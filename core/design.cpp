@@ -7,13 +7,32 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 using K = DesignFieldKind;
 
-#define FIELD(key, kind, member) \
-    DesignField { key, kind, [](Design &d) -> void * { return &d.member; } }
+// The member's type picks the accessor, and must be the kind's.
+template<typename Member>
+DesignField field(const char *key, DesignFieldKind kind, Member *(*in)(Design &))
+{
+    DesignField f{key, kind, nullptr, nullptr, nullptr};
+    if constexpr (std::is_same_v<Member, double>) {
+        Q_ASSERT(kind == K::Measure);
+        f.measureIn = in;
+    } else if constexpr (std::is_same_v<Member, int>) {
+        Q_ASSERT(kind == K::Choice || kind == K::Switch);
+        f.numberIn = in;
+    } else {
+        static_assert(std::is_same_v<Member, QString>);
+        Q_ASSERT(kind == K::Font || kind == K::Text || kind == K::Picture);
+        f.stringIn = in;
+    }
+    return f;
+}
+
+#define FIELD(key, kind, member) field(key, kind, +[](Design &d) { return &d.member; })
 
 const std::vector<DesignField> Fields = {
     FIELD("CLargo", K::Measure, lengthCm),

@@ -60,12 +60,15 @@ struct DesignField
 {
     const char *key;
     DesignFieldKind kind;
-    // Measure: double; Choice and Switch: int; Font, Text, Picture: QString.
-    void *(*value)(Design &design);
+    // The one of these that the kind uses is set, the others are null:
+    // Measure a double; Choice and Switch an int; Font, Text, Picture a QString.
+    double *(*measureIn)(Design &design);
+    int *(*numberIn)(Design &design);
+    QString *(*stringIn)(Design &design);
 
-    double &measure(Design &d) const { return *static_cast<double *>(value(d)); }
-    int &number(Design &d) const { return *static_cast<int *>(value(d)); }
-    QString &string(Design &d) const { return *static_cast<QString *>(value(d)); }
+    double &measure(Design &d) const { return *measureIn(d); }
+    int &number(Design &d) const { return *numberIn(d); }
+    QString &string(Design &d) const { return *stringIn(d); }
     double measure(const Design &d) const { return measure(const_cast<Design &>(d)); }
     int number(const Design &d) const { return number(const_cast<Design &>(d)); }
     const QString &string(const Design &d) const { return string(const_cast<Design &>(d)); }

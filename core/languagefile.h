@@ -4,6 +4,25 @@
 #include <QJsonObject>
 #include <QString>
 
+// The main window's 39 texts, in the form's order; each key is also the
+// object name of the label or button that shows it.
+inline constexpr const char *WindowTextKeys[] = {
+    "Nuevo", "Abrir", "Guardar", "Imprimir", "Configuracin", "Ayuda",
+    "LCinta", "LLargo", "LLargo_2", "LCenefa", "LLogTotal",
+    "Llinea1", "AltoLetra1", "LFuente1", "Bold1", "Italic1", "Mayus1", "LAjuste1_2", "LTexto1",
+    "Llinea2", "AltoLetra2", "LFuente2", "Bold2", "Italic2", "Mayus2", "LAjuste2_2", "LTexto2",
+    "label_22", "IAlturaCm1", "ILImagen1", "ILEspacio1", "ILAjuste1", "ILSituacion1",
+    "label_28", "IAlturaCm2", "ILImagen2", "ILEspacio2", "ILAjuste2", "ILSituacion2",
+};
+
+// The rest of the language file's texts: the file name's caption, the
+// items of the choice lists and the settings dialog's four labels.
+inline constexpr const char *OtherTextKeys[] = {
+    "Filename",
+    "Horizontal", "Vertical", "Izquierda", "Centro", "Derecha",
+    "LPrinter", "LMaxLong", "LImagefolder", "LProjectsFolder",
+};
+
 // The language file of a code: working folder + "/" + code + ".lng", read
 // afresh on every call; an empty object when it cannot be read.
 QJsonObject readLanguageFile(const QString &code);

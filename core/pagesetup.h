@@ -3,7 +3,6 @@
 
 class QPainter;
 class QPaintDevice;
-class QPrinter;
 
 // The paper of one ribbon in whole millimetres: its width is the ribbon's
 // height and its height the ribbon's length (the page is then turned).
@@ -20,9 +19,6 @@ enum class RibbonPageCheck { Fits, Empty, TooLarge };
 // paper side past what can be composed at the printer's resolution.
 RibbonPageCheck ribbonPage(int ribbonWidthPx, int ribbonHeightPx, double pixelRate, double pixelRateH,
                            int resolution, RibbonPage *page);
-
-// Paper size, full page, 5 mm margins, landscape.
-void setUpRibbonPage(QPrinter &printer, const RibbonPage &page);
 
 // Makes one ribbon pixel 1/pixelRate mm along and 1/pixelRateH mm across on
 // the device, whatever its own pixels are; nothing is changed where they

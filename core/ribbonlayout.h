@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+#include <tuple>
+
 // The design as read off the form for one render. Choice lists are kept as
 // their current index (-1 when a list has no current item).
 struct TextLineInput
@@ -17,6 +20,14 @@ struct TextLineInput
     bool italic = false;
     bool upperCase = false;
     int position = 0; // 0 left, 1 centre, 2 right
+
+    // Every member, for comparing inputs; the binding stops compiling when a
+    // member is added and not listed.
+    auto members() const
+    {
+        const auto &[t, f, h, a, b, i, u, p] = *this;
+        return std::tie(t, f, h, a, b, i, u, p);
+    }
 };
 
 struct PictureInput
@@ -29,6 +40,14 @@ struct PictureInput
     double adjustMm = 0;
     int situation = 0;   // 0 left, 1 centre, 2 right of its block
     int orientation = 0; // 1 turns the picture a quarter turn
+
+    // Every member; the image by its key, as a cached picture is the same
+    // image object while its file is unchanged.
+    auto members() const
+    {
+        const auto &[e, p, im, h, s, a, si, o] = *this;
+        return std::make_tuple(e, std::cref(p), im.cacheKey(), h, s, a, si, o);
+    }
 };
 
 struct RibbonInput
@@ -44,6 +63,13 @@ struct RibbonInput
     double pixelRate = 3.7;  // pixels per mm along the ribbon
     double pixelRateH = 3.7; // pixels per mm across the ribbon
     QFont baseFont;          // the toolkit's default font, which the fonts start from
+
+    auto members() const
+    {
+        const auto &[h, b, l, o, t1, t2, p1, p2, rate, rateH, font] = *this;
+        return std::make_tuple(h, b, l, o, t1.members(), t2.members(), p1.members(), p2.members(), rate, rateH,
+                               std::cref(font));
+    }
 };
 
 struct TextLineGeometry

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -154,10 +155,13 @@ bool copyBorderStrips(QPainter &p, const QImage &tile, int S, int H)
     // A canvas may hold fewer rows than the ribbon; the painter would cut
     // the strips there.
     const int rows = std::min(H, canvas->height());
-    QByteArray row(int(rowBytes + 8), '\0');
+    // A plain buffer of known size: a QByteArray's data() may, as far as the
+    // compiler can tell, be the shared empty array, and it warns of writes
+    // past it.
+    std::vector<uchar> row(size_t(rowBytes + 8));
     for (int y = 0; y < tileHeight && y < rows; ++y) {
-        row.fill('\0');
-        uchar *out = reinterpret_cast<uchar *>(row.data());
+        std::fill(row.begin(), row.end(), uchar(0));
+        uchar *out = row.data();
         orBits(out, 0, bits.constScanLine(y), std::min<qint64>(T, width));
         // Doubling keeps the run a whole number of tiles long.
         for (qint64 built = T; built < width;) {

@@ -41,6 +41,12 @@ struct PreviewDecoration
     QImage border;     // cenefa picture, null when there is no strip to draw
     int maxDriver = 0; // centimetres
     double pixelRate = 0;
+
+    auto members() const
+    {
+        const auto &[strip, limit, rate] = *this;
+        return std::make_tuple(strip.cacheKey(), limit, rate);
+    }
 };
 
 // Sets the painter up and draws the ribbon; the strips and the limit mark

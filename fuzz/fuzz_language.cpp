@@ -5,6 +5,7 @@
 
 #include "app/mainwindow.h"
 #include "core/jsonfile.h"
+#include "core/languagefile.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::checkRender(w);
 
     const QJsonObject language = parseJsonFileBytes(bytes);
-    for (const char *key : corefuzz::WindowTextKeys) {
+    for (const char *key : WindowTextKeys) {
         const QString name = QString::fromLatin1(key);
         FUZZ_CHECK(widgetText(w, name) == language.value(name).toString());
     }

@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString message = interfaceMessage(language, name, fallback);
         CORE_FUZZ_CHECK(message == (text.isEmpty() ? fallback : text));
     };
-    for (const char *key : corefuzz::WindowTextKeys)
+    for (const char *key : WindowTextKeys)
         checkKey(key);
-    for (const char *key : corefuzz::OtherLanguageKeys)
+    for (const char *key : OtherTextKeys)
         checkKey(key);
 
     // Only the two codes name a file.

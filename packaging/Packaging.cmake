@@ -32,11 +32,8 @@ function(_tesvalun_gzip source output)
 endfunction()
 
 # Manual pages: the window program's (which also covers the launcher) and the
-# batch command's, when that is built.
-set(_man_pages ${_pkg_source}/tesvalun.1)
-if(TARGET tesvalun-batch AND EXISTS ${PROJECT_SOURCE_DIR}/batch/tesvalun-batch.1)
-    list(APPEND _man_pages ${PROJECT_SOURCE_DIR}/batch/tesvalun-batch.1)
-endif()
+# batch command's.
+set(_man_pages ${_pkg_source}/tesvalun.1 ${PROJECT_SOURCE_DIR}/batch/tesvalun-batch.1)
 set(_man_files)
 foreach(_page IN LISTS _man_pages)
     get_filename_component(_name ${_page} NAME)
@@ -54,19 +51,17 @@ add_custom_target(tesvalun_packaging ALL DEPENDS ${_gzipped})
 # The screenshot the metadata names: the sample design as the preview shows
 # it, drawn by the batch command; it is published at TESVALUN_SCREENSHOT_URL,
 # not installed.
-if(TARGET tesvalun-batch)
-    add_custom_command(OUTPUT ${_pkg_build}/muestra.png
-        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-            $<TARGET_FILE:tesvalun-batch> -q --preview -d ${TESVALUN_RUN_DIR}
-            -o ${_pkg_build}/muestra.png ${TESVALUN_RUN_DIR}/proyectos/bodas-de-oro.prj
-        DEPENDS tesvalun-batch ${TESVALUN_RUN_DIR}/proyectos/bodas-de-oro.prj
-        COMMENT "Drawing the screenshot of the sample design"
-        VERBATIM)
-    add_custom_target(tesvalun_screenshot DEPENDS ${_pkg_build}/muestra.png)
-    add_dependencies(tesvalun_screenshot tesvalun_run_folder)
-endif()
+add_custom_command(OUTPUT ${_pkg_build}/muestra.png
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+        $<TARGET_FILE:tesvalun-batch> -q --preview -d ${TESVALUN_RUN_DIR}
+        -o ${_pkg_build}/muestra.png ${TESVALUN_RUN_DIR}/proyectos/bodas-de-oro.prj
+    DEPENDS tesvalun-batch ${TESVALUN_RUN_DIR}/proyectos/bodas-de-oro.prj
+    COMMENT "Drawing the screenshot of the sample design"
+    VERBATIM)
+add_custom_target(tesvalun_screenshot DEPENDS ${_pkg_build}/muestra.png)
+add_dependencies(tesvalun_screenshot tesvalun_run_folder)
 
-install(FILES ${_data}/tesvalun.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/tesvalun.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(_size 48 64 128 256 512)
     install(FILES ${TESVALUN_ASSETS_DIR}/icons/${_size}x${_size}/tesvalun.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)

@@ -14,11 +14,9 @@
 #   scripts/fuzz.sh [--time SECONDS] [TARGET...]
 #       one target after the other, 600 s each by default
 #
-# Targets: the core library's fuzz_design, fuzz_configuration_core,
-# fuzz_languagefile, fuzz_layout and fuzz_csv; the window's fuzz_project,
-# fuzz_configuration, fuzz_language and fuzz_render. A target of this list
-# that the build does not define is reported and left out; naming one that
-# is not built is an error.
+# The targets are those of fuzz/targets.txt, with their smoke runs and
+# dictionaries. A target of that list that the build does not define is
+# reported and left out; naming one that is not built is an error.
 # The build folder is build-fuzz/ beside build/ ($TESVALUN_FUZZ_BUILD to
 # change it). Long runs keep growing BUILD/fuzz-corpus/TARGET/ from the
 # seeds in fuzz/corpus/TARGET/ and use fuzz/dict/*.dict; findings go to
@@ -28,8 +26,14 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-ALL_TARGETS=(fuzz_design fuzz_configuration_core fuzz_languagefile fuzz_layout fuzz_csv
-    fuzz_project fuzz_configuration fuzz_language fuzz_render)
+ALL_TARGETS=()
+declare -A SMOKE_RUNS DICTIONARY
+while read -r name _ runs dict; do
+    case "$name" in fuzz_*) ;; *) continue ;; esac
+    ALL_TARGETS+=("$name")
+    SMOKE_RUNS[$name]=$runs
+    DICTIONARY[$name]=$dict
+done <"$TESVALUN_SRC/fuzz/targets.txt"
 
 dir=${TESVALUN_FUZZ_BUILD:-$BUILD_DIR-fuzz}
 mode=long
@@ -44,7 +48,7 @@ while [ $# -gt 0 ]; do
     --time=*) seconds=${1#--time=} ;;
     --forks) forks=$2; shift ;;
     --forks=*) forks=${1#--forks=} ;;
-    -h|--help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1") ;;
     esac
@@ -57,43 +61,21 @@ esac
 named=${#targets[@]}
 [ "$named" -gt 0 ] || targets=("${ALL_TARGETS[@]}")
 
-# Executions of a smoke run: a few seconds each on a 2-core machine.
-smoke_runs() {
-    case "$1" in
-    fuzz_project) echo 200 ;;
-    fuzz_configuration) echo 400 ;;
-    fuzz_language) echo 300 ;;
-    fuzz_render) echo 50 ;;
-    fuzz_layout) echo 15 ;;
-    fuzz_design|fuzz_configuration_core|fuzz_languagefile) echo 3000 ;;
-    fuzz_csv) echo 20000 ;;
-    *) echo 100 ;;
-    esac
-}
+smoke_runs() { echo "${SMOKE_RUNS[$1]:-100}"; }
 
 # The dictionary of the format a target reads, if there is one.
 dictionary() {
-    local name
-    case "$1" in
-    fuzz_project|fuzz_design) name=project ;;
-    fuzz_configuration|fuzz_configuration_core) name=configuration ;;
-    fuzz_language|fuzz_languagefile) name=language ;;
-    fuzz_render) name=render ;;
-    fuzz_csv) name=csv ;;
-    *) return 0 ;;
-    esac
-    [ -f "$TESVALUN_SRC/fuzz/dict/$name.dict" ] && echo "$TESVALUN_SRC/fuzz/dict/$name.dict"
+    local name=${DICTIONARY[$1]:--}
+    [ "$name" != - ] && [ -f "$TESVALUN_SRC/fuzz/dict/$name.dict" ] && echo "$TESVALUN_SRC/fuzz/dict/$name.dict"
     return 0
 }
 
-ensure_packages clang libclang-rt-14-dev
+ensure_packages "${CLANG_PACKAGES[@]}"
 
 # Fuzzing runs with a smaller quarantine than the test suite: freed memory is
 # still poisoned for 64 MiB of later allocations, and nine processes at once
 # stay within a few gigabytes.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=0:quarantine_size_mb=64:exitcode=86"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87"
-export LSAN_OPTIONS="suppressions=$TESVALUN_SRC/tests/sanitizers/lsan.supp:print_suppressions=0"
+export_sanitizer_options quarantine_size_mb=64
 export QT_QPA_PLATFORM=offscreen
 
 start=$SECONDS

@@ -8,19 +8,31 @@ TESVALUN_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${TESVALUN_BUILD_DIR:-$TESVALUN_SRC/build}
 JOBS=${TESVALUN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+# Clang and its sanitizer runtimes, for the sanitizer and fuzz builds.
+CLANG_PACKAGES=(clang libclang-rt-14-dev)
+
 # Everything building, running and testing needs on a bare Debian 12.
 TESVALUN_PACKAGES=(
     cmake g++ make ninja-build
     qtbase5-dev qtbase5-dev-tools libx11-dev
     fonts-dejavu-core
-    xvfb xauth openbox
-    cups printer-driver-cups-pdf poppler-utils
+    xvfb xauth openbox locales
+    cups libcups2-dev printer-driver-cups-pdf poppler-utils
     postgresql libqt5sql5-psql
     binutils-mingw-w64-x86-64
     groff-base man-db
-    clang libclang-rt-14-dev
+    "${CLANG_PACKAGES[@]}"
     dpkg-dev file lintian desktop-file-utils appstream
 )
+
+# export_sanitizer_options [EXTRA_ASAN_OPTIONS]: a report ends the process with
+# a status of its own (86 address, 87 undefined behaviour, 88 leak); the leak
+# suppressions name only third-party libraries.
+export_sanitizer_options() {
+    export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:exitcode=86:detect_leaks=1:allocator_may_return_null=0${1:+:$1}"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87"
+    export LSAN_OPTIONS="suppressions=$TESVALUN_SRC/tests/sanitizers/lsan.supp:print_suppressions=0:exitcode=88"
+}
 
 say() { printf '==> %s\n' "$*"; }
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the program and starts it in a prepared working folder (build/run).
+# Builds the program and the batch command, and starts the program in a
+# prepared working folder (build/run).
 # Arguments are passed on to the program. With no display it runs under Xvfb.
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 ensure_packages "${TESVALUN_PACKAGES[@]}"
 configure_build "$BUILD_DIR"
-build "$BUILD_DIR" tesvalun tesvalun_run_folder
+build "$BUILD_DIR" tesvalun tesvalun-batch tesvalun_run_folder
 
 # Every file of the program is found through its current folder.
 cd "$BUILD_DIR/run"

@@ -45,10 +45,6 @@ check() {
     if out=$("$@" 2>&1); then pass "$name"; else fail "$name" "$out"; fi
 }
 
-# The batch command is part of the package once the source has it.
-with_batch=0
-[ -f "$src/batch/CMakeLists.txt" ] && with_batch=1
-
 deb_name=$(basename "$deb")
 version=$(dpkg-deb --field "$deb" Version)
 arch=$(dpkg-deb --field "$deb" Architecture)
@@ -95,10 +91,8 @@ expected_files() {
 ./usr/share/man/man1/tesvalun-start.1.gz
 ./usr/share/metainfo/example.tesvalun.tesvalun.metainfo.xml
 EOF
-    if [ "$with_batch" -eq 1 ]; then
-        echo ./usr/bin/tesvalun-batch
-        echo ./usr/share/man/man1/tesvalun-batch.1.gz
-    fi
+    echo ./usr/bin/tesvalun-batch
+    echo ./usr/share/man/man1/tesvalun-batch.1.gz
     # The shipped data is exactly the working folder the build prepares.
     (cd "$release/run" && find . -type f ! -name .folders ! -name app.cnf) | sed 's|^\./|./usr/share/tesvalun/|'
 }
@@ -170,34 +164,26 @@ man_pages() {
 check "man pages: compressed, render without warnings" man_pages
 
 # ---- Running from the unpacked package -----------------------------------
-if [ -x "$root/usr/bin/tesvalun-batch" ]; then
-    batch_renders() {
-        local out=$scratch/batch
-        mkdir -p "$out" && cp -R "$root/usr/share/tesvalun/." "$out/work" || return 1
-        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$out" \
-            "$root/usr/bin/tesvalun-batch" -q -d "$out/work" -o "$out/muestra.pdf" \
-            "$out/work/proyectos/bodas-de-oro.prj" || return 1
-        pdfinfo "$out/muestra.pdf" | grep -Eq '^Pages: +1$' || { pdfinfo "$out/muestra.pdf"; return 1; }
-        pdftotext "$out/muestra.pdf" - | grep -qi 'felices bodas de oro' || { pdftotext "$out/muestra.pdf" -; return 1; }
-        "$root/usr/bin/tesvalun-batch" --version | grep -q "$version"
-    }
-    check "tesvalun-batch renders the sample project to a PDF with no display" batch_renders
-elif [ "$with_batch" -eq 1 ]; then
-    fail "tesvalun-batch renders the sample project to a PDF with no display" "usr/bin/tesvalun-batch is not in the package"
-else
-    skip "tesvalun-batch renders the sample project to a PDF with no display" "no batch command in this source"
-fi
+batch_renders() {
+    local out=$scratch/batch
+    mkdir -p "$out" && cp -R "$root/usr/share/tesvalun/." "$out/work" || return 1
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$out" \
+        "$root/usr/bin/tesvalun-batch" -q -d "$out/work" -o "$out/muestra.pdf" \
+        "$out/work/proyectos/bodas-de-oro.prj" || return 1
+    pdfinfo "$out/muestra.pdf" | grep -Eq '^Pages: +1$' || { pdfinfo "$out/muestra.pdf"; return 1; }
+    pdftotext "$out/muestra.pdf" - | grep -qi 'felices bodas de oro' || { pdftotext "$out/muestra.pdf" -; return 1; }
+    "$root/usr/bin/tesvalun-batch" --version | grep -q "$version"
+}
+check "tesvalun-batch renders the sample project to a PDF with no display" batch_renders
 
-if [ "$with_batch" -eq 1 ]; then
-    screenshot_made() {
-        local png=$release/packaging/muestra.png header
-        header=$(od -An -tx1 -N16 "$png" | tr -d ' \n') || return 1
-        [ "$header" = 89504e470d0a1a0a0000000d49484452 ] || { echo "$png: not a PNG"; return 1; }
-        grep -q "<image type=\"source\">https://.*/muestra.png</image>" \
-            "$root/usr/share/metainfo/example.tesvalun.tesvalun.metainfo.xml"
-    }
-    check "the build drew the screenshot the metadata names" screenshot_made
-fi
+screenshot_made() {
+    local png=$release/packaging/muestra.png header
+    header=$(od -An -tx1 -N16 "$png" | tr -d ' \n') || return 1
+    [ "$header" = 89504e470d0a1a0a0000000d49484452 ] || { echo "$png: not a PNG"; return 1; }
+    grep -q "<image type=\"source\">https://.*/muestra.png</image>" \
+        "$root/usr/share/metainfo/example.tesvalun.tesvalun.metainfo.xml"
+}
+check "the build drew the screenshot the metadata names" screenshot_made
 
 # The launcher's rules for the working folder, with a stand-in for the window
 # program that records where it was started; paths with spaces throughout.
@@ -330,9 +316,7 @@ else
             [ "$(command -v tesvalun-start)" = /usr/bin/tesvalun-start ] || return 1
             [ "$(man -w tesvalun)" = /usr/share/man/man1/tesvalun.1.gz ] || { man -w tesvalun; return 1; }
             man -w tesvalun-start >/dev/null || return 1
-            if [ "$with_batch" -eq 1 ]; then
-                command -v tesvalun-batch >/dev/null && man -w tesvalun-batch >/dev/null || return 1
-            fi
+            command -v tesvalun-batch >/dev/null && man -w tesvalun-batch >/dev/null || return 1
             tesvalun-start --version | grep -q "$version"
         }
         check "installed: tesvalun, tesvalun-start and their man pages resolve" installed_checks

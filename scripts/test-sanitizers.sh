@@ -14,11 +14,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 dir=${1:-$BUILD_DIR-asan}
 exclude=${TESVALUN_ASAN_EXCLUDE:-}
 
-# A report ends the process with a status of its own, leaks included. The
-# suppressions name only third-party libraries.
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:allocator_may_return_null=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87"
-export LSAN_OPTIONS="suppressions=$TESVALUN_SRC/tests/sanitizers/lsan.supp:print_suppressions=0:exitcode=88"
+export_sanitizer_options detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
 
 start=$SECONDS
 configure_build "$dir" -DTESVALUN_SANITIZE=ON

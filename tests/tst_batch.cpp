@@ -14,6 +14,7 @@
 #include "storagetesthelpers.h"
 
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QPainter>
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <memory>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -156,6 +158,22 @@ private slots:
     void printsOneJobPerRow();
     void printsLikeTheWindow_data();
     void printsLikeTheWindow();
+    void pngLimitsAreChecked_data();
+    void pngLimitsAreChecked();
+    // Stops the scheduler in one row, then starts it again.
+    void printRunSaysWhatWentOut_data();
+    void printRunSaysWhatWentOut();
+
+    // The check before anything goes out.
+    void checksEveryRibbon_data();
+    void checksEveryRibbon();
+    void measuresWhatIsPrinted_data();
+    void measuresWhatIsPrinted();
+    void dryRunListsProblems();
+    void readsSpreadsheetsAsTheyCome_data();
+    void readsSpreadsheetsAsTheyCome();
+    void pngCarriesTheRibbonsResolution();
+    void writesACsvTemplate();
 
 private:
     QJsonObject baseProject() const;
@@ -192,7 +210,7 @@ void TestBatch::initTestCase()
     // The driver's limit at 20 cm puts the preview's limit mark on the
     // ribbons below.
     QVERIFY(writeText(QStringLiteral("app.cnf"),
-                      QStringLiteral("{\"Printer\": \"%1\", \"MaxDriver\": 20}").arg(QueueB).toUtf8()));
+                      QStringLiteral("{\"Printer\": \"%1\", \"MaxDriver\": 1000}").arg(QueueB).toUtf8()));
     Design start;
     start.line1.family = start.line2.family = defaultFamily;
     QVERIFY(writeText(QStringLiteral("Tesvalun.cnf"), designToBytes(start)));
@@ -468,9 +486,15 @@ void TestBatch::pngOutputs()
                           QStringLiteral("-o"), QStringLiteral("proof.Png"), project};
     if (preview)
         arguments.prepend(QStringLiteral("--preview"));
+    // The driver's limit at 20 cm puts the preview's limit mark on the
+    // ribbons; to files, being past it is a warning.
+    const QByteArray appConfiguration = fileBytes(folder->file(QStringLiteral("app.cnf")));
+    QVERIFY(writeText(QStringLiteral("app.cnf"), QStringLiteral("{\"Printer\": \"%1\", \"MaxDriver\": 20}").arg(QueueB).toUtf8()));
+    const auto restore = qScopeGuard([&] { writeText(QStringLiteral("app.cnf"), appConfiguration); });
     const Run run = runBatch(arguments);
     QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
-    QCOMPARE(run.err, QString());
+    QCOMPARE(run.err, QStringLiteral("orders/two.csv:2: la cinta pasa 10,0 cm del máximo de la impresora (warning)\n"
+                                     "orders/two.csv:3: la cinta pasa 10,0 cm del máximo de la impresora (warning)\n"));
     QVERIFY(!QFileInfo::exists(folder->file(QStringLiteral("proof.Png"))));
 
     const QStringList texts{QStringLiteral("UNO"), QStringLiteral("DOS")};
@@ -582,20 +606,22 @@ void TestBatch::failedWriteKeepsTheOldFile()
 void TestBatch::failedWriteTellsWhatWentOut()
 {
     writeProject(QStringLiteral("base.prj"));
-    // The first image, a blank 2 x 1 cm ribbon, fits in the limit; the
-    // second, a long one with text and a picture, does not.
+    // The first image, a blank 2 x 1 cm ribbon (let through), fits in the
+    // limit; the second, a long one with text and a picture, does not.
     QVERIFY(writeText(QStringLiteral("orders/sizes.csv"),
                       "Texto1,Texto2,IMGD,CLargo,CAlto\n,,0,2,1\nUNA CINTA LARGA,CON TEXTO,2,200,20\n"));
     QProcess process;
     process.setWorkingDirectory(folder->path());
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -f 8; exec \"$0\" \"$@\""),
-                                              QStringLiteral(TESVALUN_BATCH_BIN), QStringLiteral("-q"), QStringLiteral("--csv"),
-                                              QStringLiteral("orders/sizes.csv"), QStringLiteral("-o"),
+                                              QStringLiteral(TESVALUN_BATCH_BIN), QStringLiteral("-q"), QStringLiteral("--force"),
+                                              QStringLiteral("--csv"), QStringLiteral("orders/sizes.csv"), QStringLiteral("-o"),
                                               QStringLiteral("series.png"), QStringLiteral("base.prj")});
     QVERIFY(process.waitForFinished(60000));
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 3, qPrintable(err));
-    QVERIFY2(err.startsWith(QStringLiteral("orders/sizes.csv:3: series-002.png: File too large\n")), qPrintable(err));
+    QVERIFY2(err.startsWith(QStringLiteral("orders/sizes.csv:2: la cinta está vacía: no tiene texto ni imagen (warning)\n"
+                                           "orders/sizes.csv:3: series-002.png: File too large\n")),
+             qPrintable(err));
     QVERIFY2(err.endsWith(QStringLiteral("tesvalun-batch: ribbon 2 of 2 failed; ribbon 1 went out, ribbon 2 did not\n")),
              qPrintable(err));
     QCOMPARE(QImage(folder->file(QStringLiteral("series-001.png"))).size(), QSize(74, 37));
@@ -706,7 +732,8 @@ void TestBatch::printsLikeTheWindow()
     QVERIFY(QFile::copy(fromWindow, windowCopy));
     cups.clearOutput(QueueA);
 
-    const Run run = runBatch({QStringLiteral("-p"), QueueA, project});
+    // The window prints what it is given; so does the command when forced.
+    const Run run = runBatch({QStringLiteral("--force"), QStringLiteral("-p"), QueueA, project});
     QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
     const QString fromBatch = printedPdf(QueueA, &why);
     QVERIFY2(!fromBatch.isEmpty(), qPrintable(why));
@@ -739,6 +766,401 @@ void TestBatch::printsLikeTheWindow()
                             .arg(differing).arg(ink).arg(boundsA.x()).arg(boundsA.y()).arg(boundsA.width())
                             .arg(boundsA.height()).arg(boundsB.x()).arg(boundsB.y()).arg(boundsB.width())
                             .arg(boundsB.height())));
+}
+
+void TestBatch::pngLimitsAreChecked_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("lengthCm"); // and the height, where it is not the project's
+    QTest::addColumn<QString>("message");
+
+    const QString side = QStringLiteral("is too long for a PNG image, which holds at most 1000000 pixels a side");
+    // 29 000 cm at 3.7 px/mm: 1 073 000 pixels, past what libpng writes.
+    QTest::newRow("render past a PNG side") << QStringList() << QStringLiteral("29000") << side;
+    QTest::newRow("render past a PNG side, dry run") << QStringList{QStringLiteral("--dry-run")}
+                                                     << QStringLiteral("29000") << side;
+    QTest::newRow("preview past a PNG side") << QStringList{QStringLiteral("--preview")} << QStringLiteral("29000")
+                                             << side;
+    // 370 000 x 740 pixels of 32 bits: past the image bound, within a side.
+    QTest::newRow("render past the PNG pixels") << QStringList() << QStringLiteral("10000,20")
+                                                << QStringLiteral("is too large for a PNG image here, which holds at "
+                                                                  "most 268435456 pixels");
+}
+
+// The output format's limits are checks like the others: the run is
+// refused before the first image is written.
+void TestBatch::pngLimitsAreChecked()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, lengthCm);
+    QFETCH(QString, message);
+
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/long.csv"),
+                      "Texto1,CLargo,CAlto\nCORTA,20,\nLARGA," + lengthCm.toUtf8() + (lengthCm.contains(',') ? "\n" : ",\n")));
+    const Run run = runBatch(QStringList{QStringLiteral("--csv"), QStringLiteral("orders/long.csv"), QStringLiteral("-o"),
+                                         QStringLiteral("run.png")}
+                             + options + QStringList{QStringLiteral("base.prj")});
+    QVERIFY2(run.exitCode == 1, qPrintable(describe(run)));
+    QVERIFY2(QRegularExpression(QStringLiteral("^orders/long.csv:3: the ribbon \\(\\d+ x \\d+ pixels\\) ")
+                                + QRegularExpression::escape(message) + QStringLiteral("\n"))
+                 .match(run.err)
+                 .hasMatch(),
+             qPrintable(describe(run)));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("run*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestBatch::printRunSaysWhatWentOut_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("queue rejecting jobs") << QStringLiteral("reject")
+                                          << QStringLiteral("the printer %1 does not accept jobs: Bobina vacía").arg(QueueA);
+    QTest::newRow("queue removed mid-run") << QStringLiteral("remove")
+                                           << QStringLiteral("the printer %1 is not installed any more").arg(QueueA);
+    QTest::newRow("scheduler stopped mid-run") << QStringLiteral("stop")
+                                               << QStringLiteral("the print service is not running");
+}
+
+// The run is paused when it announces its third ribbon, the queue or the
+// scheduler taken away, and the run let go on: the ribbons before the
+// failing one went out and the message says so.
+void TestBatch::printRunSaysWhatWentOut()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, cause);
+    const int total = 8;
+
+    writeProject(QStringLiteral("base.prj"));
+    QByteArray rows = "Texto1,CLargo\n";
+    for (int i = 1; i <= total; ++i)
+        rows += "CINTA " + QByteArray::number(i) + ",20\n";
+    QVERIFY(writeText(QStringLiteral("orders/eight.csv"), rows));
+    if (what == QLatin1String("reject"))
+        QVERIFY2(cups.setAccepting(QueueA, false, QStringLiteral("Bobina vacía")), qPrintable(cups.errorString()));
+    const auto restore = qScopeGuard([&] {
+        if (what == QLatin1String("reject"))
+            cups.setAccepting(QueueA, true);
+        if (what == QLatin1String("stop") && !cups.isRunning())
+            QVERIFY2(cups.start(), qPrintable(cups.errorString()));
+        if (!QPrinterInfo::availablePrinterNames().contains(QueueA))
+            QVERIFY2(cups.addPdfQueue(QueueA), qPrintable(cups.errorString()));
+    });
+    const int jobsBefore = cups.jobCount();
+
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    process.start(QStringLiteral(TESVALUN_BATCH_BIN), {QStringLiteral("-p"), QueueA, QStringLiteral("--csv"),
+                                                      QStringLiteral("orders/eight.csv"), QStringLiteral("base.prj")});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    const int pauseAt = 3;
+    bool paused = what == QLatin1String("reject");
+    while (!paused && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+        if (err.contains(QStringLiteral("ribbon %1 of %2\n").arg(pauseAt).arg(total).toUtf8())) {
+            ::kill(pid_t(process.processId()), SIGSTOP);
+            if (what == QLatin1String("remove"))
+                QVERIFY2(cups.removeQueue(QueueA), qPrintable(cups.errorString()));
+            else
+                cups.stop();
+            ::kill(pid_t(process.processId()), SIGCONT);
+            paused = true;
+        }
+    }
+    QVERIFY(paused);
+    QVERIFY(process.waitForFinished(120000));
+    err += process.readAllStandardError();
+    const QString text = QString::fromUtf8(err);
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 3, qPrintable(text));
+
+    const QRegularExpressionMatch failed
+        = QRegularExpression(
+              QStringLiteral("orders/eight.csv:(\\d+): (.*)\ntesvalun-batch: ribbon (\\d+) of %1 failed; (.*)\n$").arg(total))
+              .match(text);
+    QVERIFY2(failed.hasMatch(), qPrintable(text));
+    const int failing = failed.captured(3).toInt();
+    QCOMPARE(failed.captured(1).toInt(), failing + 1); // the CSV line of that ribbon
+    QCOMPARE(failed.captured(2), cause);
+    if (what == QLatin1String("reject")) {
+        QCOMPARE(failing, 1);
+        QCOMPARE(failed.captured(4), QStringLiteral("no ribbon went out"));
+        QCOMPARE(cups.jobCount(), jobsBefore);
+        return;
+    }
+    // The ribbons announced before the pause went out; the rest did not.
+    QVERIFY2(failing >= pauseAt && failing <= total, qPrintable(text));
+    QCOMPARE(failed.captured(4),
+             QStringLiteral("ribbons 1 to %1 went out, %2 did not")
+                 .arg(failing - 1)
+                 .arg(failing == total ? QStringLiteral("ribbon %1").arg(total)
+                                       : QStringLiteral("ribbons %1 to %2").arg(failing).arg(total)));
+    QVERIFY2(!text.contains(QLatin1String("Could not determine printer")), qPrintable(text));
+}
+
+void TestBatch::checksEveryRibbon_data()
+{
+    QTest::addColumn<QVariantMap>("change");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("said"); // lines of standard error, in order, that must be there
+    const QString cut = QStringLiteral("Tus compañeros de Talleres Mecánicos Hermanos Fernández");
+    const QString pdf = QStringLiteral("checked.pdf");
+    const QStringList toPdf{QStringLiteral("-o"), pdf};
+    const QString p = QStringLiteral("checked.prj: ");
+    const QString nothing = QStringLiteral("tesvalun-batch: nothing was written or printed");
+
+    QTest::newRow("sound") << QVariantMap{} << toPdf << 0 << QStringList();
+    QTest::newRow("text cut: an error") << QVariantMap{{"Texto2", cut}} << toPdf << 1
+                                        << QStringList{p + QStringLiteral("Texto2: texto 2 no cabe: faltan "), nothing};
+    QTest::newRow("text cut, forced: a warning")
+        << QVariantMap{{"Texto2", cut}} << QStringList{QStringLiteral("--force"), QStringLiteral("-o"), pdf} << 0
+        << QStringList{p + QStringLiteral("Texto2: texto 2 no cabe: faltan ")};
+    QTest::newRow("empty: an error") << QVariantMap{{"Texto1", ""}, {"Texto2", ""}, {"IMGD", 0}} << toPdf << 1
+                                     << QStringList{p + QStringLiteral("la cinta está vacía: no tiene texto ni imagen"), nothing};
+    QTest::newRow("over the border: a warning") << QVariantMap{{"LAjuste1", -9}} << toPdf << 0
+                                                << QStringList{p + QStringLiteral("Texto1: texto 1 invade la cenefa: ")};
+    QTest::newRow("over the border, strict: an error")
+        << QVariantMap{{"LAjuste1", -9}} << QStringList{QStringLiteral("--strict"), QStringLiteral("-o"), pdf} << 1
+        << QStringList{p + QStringLiteral("Texto1: texto 1 invade la cenefa: "), nothing};
+    QTest::newRow("small letters: a warning") << QVariantMap{{"LAltura2", 0.4}} << toPdf << 0
+                                              << QStringList{p + QStringLiteral("Texto2: texto 2 con letras pequeñas: ")};
+    QTest::newRow("beyond the printer, to a file: a warning")
+        << QVariantMap{{"CLargo", 1100}} << QStringList{QStringLiteral("--dry-run"), QStringLiteral("-o"), pdf} << 0
+        << QStringList{p + QStringLiteral("la cinta pasa 100,0 cm del máximo de la impresora (warning)")};
+    QTest::newRow("beyond the printer, printing: an error")
+        << QVariantMap{{"CLargo", 1100}} << QStringList{QStringLiteral("--dry-run")} << 1
+        << QStringList{p + QStringLiteral("la cinta pasa 100,0 cm del máximo de la impresora\n")};
+    QTest::newRow("force and strict at once") << QVariantMap{} << QStringList{QStringLiteral("--force"), QStringLiteral("--strict")}
+                                              << 2 << QStringList{QStringLiteral("tesvalun-batch: --force and --strict do not go together")};
+}
+
+void TestBatch::checksEveryRibbon()
+{
+    QFETCH(QVariantMap, change);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, said);
+
+    const QString pdf = folder->file(QStringLiteral("checked.pdf"));
+    QFile::remove(pdf);
+    writeProject(QStringLiteral("checked.prj"), change);
+    const Run run = runBatch(options + QStringList{QStringLiteral("checked.prj")});
+    QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
+    int from = 0;
+    for (const QString &line : said) {
+        const int at = run.err.indexOf(line, from);
+        QVERIFY2(at >= 0, qPrintable(line + QStringLiteral("\n---\n") + describe(run)));
+        from = at + line.size();
+    }
+    if (said.isEmpty())
+        QCOMPARE(run.err, QString());
+    const bool written = options.contains(QStringLiteral("-o")) && !options.contains(QStringLiteral("--dry-run"));
+    QCOMPARE(QFileInfo::exists(pdf), written && exitCode == 0);
+}
+
+void TestBatch::measuresWhatIsPrinted_data()
+{
+    QTest::addColumn<QVariantMap>("change");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("measure");
+
+    QTest::newRow("text cut") << QVariantMap{{"Texto1", ""}, {"CLargo", 40}, {"IMGD", 0},
+                                             {"Texto2", "Tus compañeros de Talleres Mecánicos Hermanos Fernández"}}
+                              << QStringLiteral("texto 2 no cabe: faltan ") << QStringLiteral("cut");
+    QTest::newRow("text cut, right-aligned") << QVariantMap{{"Texto1", ""}, {"CLargo", 40}, {"Posicion2", 2}, {"IMGD", 0},
+                                                            {"Texto2", "Tus compañeros de Talleres Mecánicos Hermanos"}}
+                                             << QStringLiteral("texto 2 no cabe: faltan ") << QStringLiteral("cut");
+    QTest::newRow("over the border") << QVariantMap{{"Texto2", ""}, {"LAjuste1", -12}, {"IMGD", 0}}
+                                     << QStringLiteral("texto 1 invade la cenefa: ") << QStringLiteral("border");
+    QTest::newRow("picture over the border") << QVariantMap{{"Texto1", ""}, {"Texto2", ""}, {"IAltura1", 5}}
+                                             << QStringLiteral("imagen 1 invade la cenefa: ") << QStringLiteral("border");
+    QTest::newRow("small letters") << QVariantMap{{"Texto1", ""}, {"Texto2", "HHHH"}, {"LAltura2", 0.4}, {"IMGD", 0}}
+                                   << QStringLiteral("texto 2 con letras pequeñas: mayúsculas de ") << QStringLiteral("height");
+    QTest::newRow("just fits") << QVariantMap{{"Texto2", "DE TODOS LOS AMIGOS"}} << QString() << QString();
+}
+
+void TestBatch::measuresWhatIsPrinted()
+{
+    QFETCH(QVariantMap, change);
+    QFETCH(QString, message);
+    QFETCH(QString, measure);
+
+    writeProject(QStringLiteral("measured.prj"), change);
+    const Run run = runBatch({QStringLiteral("--force"), QStringLiteral("-o"), QStringLiteral("measured.pdf"),
+                              QStringLiteral("measured.prj")});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    if (message.isEmpty()) {
+        QCOMPARE(run.err, QString());
+        return;
+    }
+    const QRegularExpression said(QRegularExpression::escape(message) + QStringLiteral("(\\d+),(\\d) (cm|mm)"));
+    const QRegularExpressionMatch m = said.match(run.err);
+    QVERIFY2(m.hasMatch(), qPrintable(describe(run)));
+    const double toldMm = (m.captured(1) + QLatin1Char('.') + m.captured(2)).toDouble()
+        * (m.captured(3) == QLatin1String("cm") ? 10 : 1);
+
+    const double dpi = 200, pxPerMm = dpi / 25.4;
+    QString why;
+    const QImage page = rasterisePdf(folder->file(QStringLiteral("measured.pdf")), folder->file(QStringLiteral("measured")),
+                                     dpi, &why);
+    QVERIFY2(!page.isNull(), qPrintable(why));
+    const QRect ink = inkBounds(page);
+    QVERIFY(!ink.isEmpty());
+    double printedMm = 0;
+    if (measure == QLatin1String("cut")) {
+        QVariantMap whole = change;
+        whole.insert(QStringLiteral("CLargo"), 0);
+        writeProject(QStringLiteral("whole.prj"), whole);
+        const Run free = runBatch({QStringLiteral("-o"), QStringLiteral("whole.pdf"), QStringLiteral("whole.prj")});
+        QVERIFY2(free.exitCode == 0, qPrintable(describe(free)));
+        const QRect all = inkBounds(rasterisePdf(folder->file(QStringLiteral("whole.pdf")), folder->file(QStringLiteral("whole")),
+                                                 dpi, &why));
+        printedMm = (all.width() - ink.width()) / pxPerMm;
+    } else if (measure == QLatin1String("border")) {
+        const double stripMm = baseProject().value(QStringLiteral("CCenefa")).toDouble() * 10;
+        const double pageMm = page.height() / pxPerMm;
+        printedMm = std::max(stripMm - ink.top() / pxPerMm, (ink.bottom() + 1) / pxPerMm - (pageMm - stripMm));
+    } else {
+        printedMm = ink.height() / pxPerMm;
+    }
+    QVERIFY2(std::abs(toldMm - printedMm) <= 1.0,
+             qPrintable(QStringLiteral("told %1 mm, printed %2 mm\n%3").arg(toldMm).arg(printedMm).arg(describe(run))));
+}
+
+void TestBatch::dryRunListsProblems()
+{
+    writeProject(QStringLiteral("listed.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/listed.csv"),
+                      QStringLiteral("Texto2;LAltura2;Cliente\r\nDE TODOS;;Ruiz\r\n;;\r\n"
+                                     "Tus compañeros de Talleres Mecánicos Hermanos Fernández;;Gil\r\nDE TODOS;0,4;\r\n;;\r\n")
+                          .toUtf8()));
+    const QStringList arguments{QStringLiteral("--dry-run"), QStringLiteral("--csv"), QStringLiteral("orders/listed.csv"),
+                                QStringLiteral("-o"), QStringLiteral("listed.pdf"), QStringLiteral("listed.prj")};
+    const Run refused = runBatch(arguments);
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.startsWith(QStringLiteral("orders/listed.csv:1: Cliente: column 3 is not a project key")),
+             qPrintable(describe(refused)));
+
+    const Run run = runBatch(QStringList{QStringLiteral("--ignore-column"), QStringLiteral("cliente")} + arguments);
+    QVERIFY2(run.exitCode == 1, qPrintable(describe(run)));
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[0], QStringLiteral("-\torders/listed.csv:3\tblank row skipped"));
+    QCOMPARE(lines[1], QStringLiteral("-\torders/listed.csv:6\tblank row skipped"));
+    QVERIFY2(lines[2].startsWith(QStringLiteral("1\torders/listed.csv:2\t")), qPrintable(run.out));
+    QVERIFY2(lines[3].startsWith(QStringLiteral("2\torders/listed.csv:4\t")), qPrintable(run.out));
+    QVERIFY2(lines[4].startsWith(QStringLiteral("\terror: Texto2: texto 2 no cabe: faltan ")), qPrintable(run.out));
+    QVERIFY2(lines[5].startsWith(QStringLiteral("3\torders/listed.csv:5\t")), qPrintable(run.out));
+    QVERIFY2(lines[6].startsWith(QStringLiteral("\twarning: Texto2: texto 2 con letras pequeñas: ")), qPrintable(run.out));
+    QVERIFY2(run.err.endsWith(QStringLiteral("tesvalun-batch: the run would stop: 1 error (--force makes them anyway)\n")),
+             qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(folder->file(QStringLiteral("listed.pdf"))));
+
+    const Run forced = runBatch(QStringList{QStringLiteral("--force"), QStringLiteral("--ignore-unknown-columns")} + arguments);
+    QVERIFY2(forced.exitCode == 0, qPrintable(describe(forced)));
+    QVERIFY(forced.out.contains(QStringLiteral("\twarning: Texto2: texto 2 no cabe: faltan ")));
+}
+
+void TestBatch::readsSpreadsheetsAsTheyCome_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("note");
+
+    const QString text = QStringLiteral("Texto1;Texto2;CLargo;;\r\nCon cariño;José, Begoña y Ramón;0;;\r\n;;;;\r\n");
+    QString tabbed = text;
+    tabbed.replace(QLatin1Char(';'), QLatin1Char('\t'));
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar c : qAsConst(tabbed)) {
+        utf16 += char(c.unicode() & 0xFF);
+        utf16 += char(c.unicode() >> 8);
+    }
+    QTest::newRow("UTF-8") << text.toUtf8() << QStringList() << QString();
+    QTest::newRow("UTF-8 with a byte order mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << QStringList() << QString();
+    QTest::newRow("UTF-16LE, tabs") << utf16 << QStringList() << QString();
+    QTest::newRow("Windows-1252") << text.toLatin1() << QStringList()
+                                  << QStringLiteral("orders/enc.csv: not UTF-8 text; read as windows-1252 (--encoding NAME "
+                                                    "reads it in another)\n");
+    QTest::newRow("named") << text.toLatin1() << QStringList{QStringLiteral("--encoding"), QStringLiteral("ISO-8859-1")}
+                           << QString();
+}
+
+void TestBatch::readsSpreadsheetsAsTheyCome()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, options);
+    QFETCH(QString, note);
+
+    writeProject(QStringLiteral("enc.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/enc.csv"), bytes));
+    const Run run = runBatch(options + QStringList{QStringLiteral("--csv"), QStringLiteral("orders/enc.csv"), QStringLiteral("-o"),
+                                                   QStringLiteral("enc.pdf"), QStringLiteral("enc.prj")});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    QCOMPARE(run.err, note);
+    QString why;
+    QCOMPARE(pdfPageSizes(folder->file(QStringLiteral("enc.pdf")), &why).size(), 1);
+    const QString printed = withoutSpaces(pdfText(folder->file(QStringLiteral("enc.pdf")), 1, &why));
+    QVERIFY2(printed.contains(QStringLiteral("Concariño")) && printed.contains(QStringLiteral("José,BegoñayRamón")),
+             qPrintable(printed + why));
+}
+
+void TestBatch::pngCarriesTheRibbonsResolution()
+{
+    // Rates that differ along and across, in a working folder of their own.
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    QVERIFY(writeBytes(other.filePath(QStringLiteral("so.cnf")), "{\"PixelRate\": 3.7, \"PixelRateH\": 4.2}"));
+    QVERIFY(QFile::copy(folder->file(QStringLiteral("picture.png")), other.filePath(QStringLiteral("picture.png"))));
+    QVERIFY(writeBytes(other.filePath(QStringLiteral("r.prj")), projectBytes(baseProject(), {})));
+    for (const bool preview : {false, true}) {
+        QStringList arguments{QStringLiteral("-o"), QStringLiteral("r.png"), QStringLiteral("r.prj")};
+        if (preview)
+            arguments.prepend(QStringLiteral("--preview"));
+        const Run run = runBatch(arguments, other.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+        QImageReader reader(other.filePath(QStringLiteral("r.png")));
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(image.dotsPerMeterX(), 3700);
+        QCOMPARE(image.dotsPerMeterY(), 4200);
+        // At that resolution the image is the ribbon's size: 30 x 6 cm.
+        QVERIFY(std::abs(image.width() / 3.7 - 300) <= 1);
+        QVERIFY(std::abs(image.height() / 4.2 - 60) <= 1);
+    }
+}
+
+void TestBatch::writesACsvTemplate()
+{
+    const std::pair<QString, QByteArray> choices[] = {
+        {QString(), QByteArray("Texto1;Texto2;CLargo;CAlto;IImagen1;IImagen2\r\n")},
+        {QStringLiteral("tab"), QByteArray("Texto1\tTexto2\tCLargo\tCAlto\tIImagen1\tIImagen2\r\n")},
+        {QStringLiteral(","), QByteArray("Texto1,Texto2,CLargo,CAlto,IImagen1,IImagen2\r\n")}};
+    for (const auto &choice : choices) {
+        QStringList arguments{QStringLiteral("--csv-template"), QStringLiteral("orders/plantilla.csv")};
+        if (!choice.first.isEmpty())
+            arguments << QStringLiteral("--separator") << choice.first;
+        const Run run = runBatch(arguments);
+        QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), qPrintable(describe(run)));
+        const QByteArray bytes = fileBytes(folder->file(QStringLiteral("orders/plantilla.csv")));
+        QCOMPARE(bytes, choice.second);
+
+        // Filled in, it is read back with the same rules.
+        const char sep = choice.second.at(6);
+        const QByteArray row = QByteArray("FELIZ DIA") + sep + "DE TODOS" + sep + "40" + sep + "6" + sep + sep + "\r\n";
+        QVERIFY(writeText(QStringLiteral("orders/plantilla.csv"), bytes + row));
+        writeProject(QStringLiteral("plantilla.prj"));
+        const Run filled = runBatch({QStringLiteral("--dry-run"), QStringLiteral("--csv"), QStringLiteral("orders/plantilla.csv"),
+                                     QStringLiteral("-o"), QStringLiteral("p.pdf"), QStringLiteral("plantilla.prj")});
+        QVERIFY2(filled.exitCode == 0, qPrintable(describe(filled)));
+        QVERIFY2(filled.out.contains(QStringLiteral("400 x 60 mm")), qPrintable(filled.out));
+    }
+    const Run bad = runBatch({QStringLiteral("--csv-template"), QStringLiteral("t.csv"), QStringLiteral("--separator"),
+                              QStringLiteral("|")});
+    QCOMPARE(bad.exitCode, 2);
 }
 
 // QTEST_MAIN would fix the logical resolution at 96 dpi for the window in

@@ -60,6 +60,14 @@ private slots:
     void refusesBadInput();
     void numbersInCells_data();
     void numbersInCells();
+    void encodings_data();
+    void encodings();
+    void namedEncodingThatDoesNotFit();
+    void blankRowsAndNamelessColumns();
+    void leavesColumnsOut_data();
+    void leavesColumnsOut();
+    void unambiguousNumbers_data();
+    void unambiguousNumbers();
 };
 
 void TestCsv::readsRecords_data()
@@ -85,9 +93,12 @@ void TestCsv::readsRecords_data()
     QTest::newRow("blank lines at the end") << QByteArray("Texto1,CLargo\nHOLA,80\n\n  \r\n\n") << ","
                                             << QStringList{"Texto1", "CLargo"} << QList<int>{2}
                                             << QStringList{"HOLA", "80"};
-    QTest::newRow("one column, a blank row in the middle is an empty cell")
-        << QByteArray("Texto1\nUNO\n\nTRES\n") << "," << QStringList{"Texto1"} << QList<int>{2, 3, 4}
+    QTest::newRow("one column, a blank line in the middle is skipped")
+        << QByteArray("Texto1\nUNO\n\nTRES\n") << "," << QStringList{"Texto1"} << QList<int>{2, 4}
         << QStringList{"UNO"};
+    QTest::newRow("tab, found more often than the comma in a name")
+        << QByteArray("Texto1\tCLargo\tNotas, varias\nHOLA\t80\tx\n") << "\t"
+        << QStringList{"Texto1", "CLargo", "Notas, varias"} << QList<int>{2} << QStringList{"HOLA", "80", "x"};
     QTest::newRow("a NUL byte does not end the text")
         << QByteArray("Texto1,CLargo\nA\0B,80\nC,90\n", 24) << "," << QStringList{"Texto1", "CLargo"} << QList<int>{2, 3}
         << QStringList{QString::fromUtf8("A\0B", 3), "80"};
@@ -207,27 +218,35 @@ void TestCsv::refusesBadInput_data()
                                                     << QStringList{QString::fromUtf8("pedidos.csv:2: Bold1: \"s\xC3\xAD\" is not 0, 1 or 2"),
                                                                    "pedidos.csv:3: Bold1: \"3\" is not 0, 1 or 2"};
     QTest::newRow("an unknown key") << QByteArray("Texto1,Largo\nA,3\n")
-                                    << QStringList{"pedidos.csv:1: Largo: column 2 is not a project key"};
+                                    << QStringList{"pedidos.csv:1: Largo: column 2 is not a project key; --ignore-column Largo leaves it out"};
     QTest::newRow("a key in the wrong case") << QByteArray("texto1\nA\n")
-                                             << QStringList{"pedidos.csv:1: texto1: column 1 is not a project key (did you mean Texto1?)"};
-    QTest::newRow("an empty header cell") << QByteArray("Texto1,,CLargo\nA,,3\n")
-                                          << QStringList{"pedidos.csv:1: \"\": column 2 is not a project key"};
+                                             << QStringList{"pedidos.csv:1: texto1: column 1 is not a project key (did you mean Texto1?); "
+                                                            "--ignore-column texto1 leaves it out"};
+    QTest::newRow("an empty header cell over data") << QByteArray("Texto1,,CLargo\nA,,3\nB,x,4\n")
+                                                    << QStringList{"pedidos.csv:1: \"\": column 2 has no name but holds data (line 3)"};
     QTest::newRow("a key twice") << QByteArray("Texto1;CLargo;Texto1\nA;3;B\n")
                                  << QStringList{"pedidos.csv:1: Texto1: column 3 repeats column 1"};
     QTest::newRow("a row short of cells") << QByteArray("Texto1,CLargo,CAlto\nA,3,4\nB,3\n")
                                           << QStringList{"pedidos.csv:3: CAlto: missing: the row has 2 cells and the header 3"};
     QTest::newRow("a row with cells to spare") << QByteArray("Texto1,CLargo\nA,3\nB,3,4\n")
                                                << QStringList{"pedidos.csv:3: 3 cells where the header has 2"};
-    QTest::newRow("a blank line amid the rows") << QByteArray("Texto1,CLargo\nA,3\n\nB,4\n")
-                                                << QStringList{"pedidos.csv:3: CLargo: missing: the row has 1 cell and the header 2"};
     QTest::newRow("a quote never closed: the line where it opened")
         << QByteArray("Texto1,Texto2\nA,B\nC,\"D\nE\nF\n")
         << QStringList{"pedidos.csv:3: Texto2: the quoted cell is never closed"};
     QTest::newRow("text after a closing quote") << QByteArray("Texto1,Texto2\n\"A\"x,B\n")
                                                 << QStringList{"pedidos.csv:2: Texto1: text after the closing quote"};
-    QTest::newRow("invalid UTF-8") << QByteArray("Texto1\nA\nLatin-1 \xE1\n\xC0\xAF overlong\n\xED\xA0\x80 surrogate\n")
-                                   << QStringList{"pedidos.csv:3: not UTF-8 text", "pedidos.csv:4: not UTF-8 text",
-                                                  "pedidos.csv:5: not UTF-8 text"};
+    QTest::newRow("ambiguous thousands among decimal commas")
+        << QByteArray("Texto1;CLargo;CAlto\nA;1.200;10\nB;12.500;9,5\n")
+        << QStringList{"pedidos.csv:2: CLargo: \"1.200\" is ambiguous: 1200 or 1,2; write the one meant without a thousands separator",
+                       "pedidos.csv:3: CLargo: \"12.500\" is ambiguous: 12500 or 12,5; write the one meant without a thousands separator"};
+    QTest::newRow("ambiguous thousands among decimal points")
+        << QByteArray("Texto1,CLargo,CAlto\nA,\"1,200\",10.5\n")
+        << QStringList{"pedidos.csv:2: CLargo: \"1,200\" is ambiguous: 1200 or 1.2; write the one meant without a thousands separator"};
+    QTest::newRow("decimal commas in a comma-separated file make a point ambiguous")
+        << QByteArray("Texto1,CLargo,CAlto\nA,\"90,5\",1.250\n")
+        << QStringList{"pedidos.csv:2: CAlto: \"1.250\" is ambiguous: 1250 or 1,25; write the one meant without a thousands separator"};
+    QTest::newRow("rows of empty cells only") << QByteArray("Texto1;CLargo\n;;\n;\n")
+                                              << QStringList{"pedidos.csv:1: no rows under the header"};
     QTest::newRow("a header and nothing else") << QByteArray("Texto1,CLargo\n\n")
                                                << QStringList{"pedidos.csv:1: no rows under the header"};
     QTest::newRow("empty") << QByteArray() << QStringList{"pedidos.csv:1: no header line"};
@@ -278,6 +297,138 @@ void TestCsv::numbersInCells()
     QCOMPARE(parseMeasureCell(cell, &parsed), number);
     if (number)
         QVERIFY2(qFuzzyCompare(parsed, value), qPrintable(QString::number(parsed)));
+}
+
+void TestCsv::encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<bool>("guessed");
+
+    const QString header = QStringLiteral("Texto1;Texto2\r\n");
+    const QString row = QStringLiteral("Con cariño;Tus compañeros de Talleres Mecánicos Hermanos Fernández\r\n");
+    const QString text = header + row;
+    const auto utf16 = [](const QString &t, bool littleEndian) {
+        QByteArray out(littleEndian ? "\xFF\xFE" : "\xFE\xFF", 2);
+        for (const QChar c : t) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            out += littleEndian ? QByteArray{&lo, 1} + QByteArray{&hi, 1} : QByteArray{&hi, 1} + QByteArray{&lo, 1};
+        }
+        return out;
+    };
+    QString tabbed = text;
+    tabbed.replace(QLatin1Char(';'), QLatin1Char('\t'));
+    QTest::newRow("UTF-8") << text.toUtf8() << QString() << "UTF-8" << false;
+    QTest::newRow("UTF-8 with a byte order mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << QString() << "UTF-8"
+                                                  << false;
+    QTest::newRow("UTF-16LE, tab-separated (Unicode text)") << utf16(tabbed, true) << QString() << "UTF-16" << false;
+    QTest::newRow("UTF-16BE") << utf16(text, false) << QString() << "UTF-16" << false;
+    QTest::newRow("Windows-1252 said as a guess") << text.toLatin1() << QString() << "windows-1252" << true;
+    QTest::newRow("named: ISO-8859-15") << text.toLatin1() << "ISO-8859-15" << "ISO-8859-15" << false;
+    QTest::newRow("named: UTF-16LE without a mark") << utf16(text, true).mid(2) << "UTF-16LE" << "UTF-16LE" << false;
+}
+
+void TestCsv::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, named);
+    QFETCH(QString, encoding);
+    QFETCH(bool, guessed);
+
+    CsvTable table;
+    QVector<CsvProblem> problems;
+    QVERIFY(readCsv(bytes, &table, &problems, named));
+    QCOMPARE(table.encoding, encoding);
+    QCOMPARE(table.encodingGuessed, guessed);
+    QCOMPARE(table.header.cells, (QStringList{"Texto1", "Texto2"}));
+    QCOMPARE(table.rows.size(), 1);
+    QCOMPARE(table.rows.first().cells,
+             (QStringList{QStringLiteral("Con cariño"), QStringLiteral("Tus compañeros de Talleres Mecánicos Hermanos Fernández")}));
+}
+
+void TestCsv::namedEncodingThatDoesNotFit()
+{
+    CsvTable table;
+    QVector<CsvProblem> problems;
+    QVERIFY(!readCsv(QByteArray("Texto1\nA\nLatin-1 \xE1\n\xC0\xAF overlong\n\xED\xA0\x80 surrogate\n"), &table, &problems,
+                     QStringLiteral("utf-8")));
+    QStringList lines;
+    for (const CsvProblem &p : qAsConst(problems))
+        lines << QStringLiteral("%1: %2").arg(p.line).arg(p.why);
+    QCOMPARE(lines, (QStringList{"3: not UTF-8 text", "4: not UTF-8 text", "5: not UTF-8 text"}));
+}
+
+void TestCsv::blankRowsAndNamelessColumns()
+{
+    // As a spreadsheet saves it: empty columns past the last used one, a
+    // blank row amid the orders and rows of separators at the end.
+    CsvReadNotes notes;
+    std::vector<RibbonSource> ribbons;
+    std::vector<BatchProblem> problems;
+    const QByteArray bytes("Texto1;CLargo;;\r\nA;80;;\r\n;;;\r\n\r\nB;90;;\r\n;;;\r\n;;;\r\n");
+    QVERIFY(ribbonsFromCsv(Csv, bytes, project(), &ribbons, &problems, CsvReadChoice(), &notes));
+    QVERIFY(problems.empty());
+    QCOMPARE(int(ribbons.size()), 2);
+    QCOMPARE(ribbons[0].line, 2);
+    QCOMPARE(ribbons[1].line, 5);
+    QCOMPARE(ribbons[1].design.lengthCm, 90.0);
+    QCOMPARE(notes.blankLines, (QVector<int>{3, 6, 7}));
+}
+
+void TestCsv::leavesColumnsOut_data()
+{
+    QTest::addColumn<QStringList>("ignored");
+    QTest::addColumn<bool>("unknown");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("named") << QStringList{"Cliente", "TELÉFONO"} << false << QStringList();
+    QTest::newRow("all unknown") << QStringList() << true << QStringList();
+    QTest::newRow("one named, one left") << QStringList{"cliente"} << false
+                                         << QStringList{QStringLiteral("pedidos.csv:1: Teléfono: column 3 is not a project key; "
+                                                                       "--ignore-column Teléfono leaves it out")};
+    QTest::newRow("a project key left out too") << QStringList{"Cliente", "Teléfono", "CLargo"} << false << QStringList();
+}
+
+void TestCsv::leavesColumnsOut()
+{
+    QFETCH(QStringList, ignored);
+    QFETCH(bool, unknown);
+    QFETCH(QStringList, messages);
+    CsvReadChoice choice;
+    choice.columns.ignored = ignored;
+    choice.columns.ignoreUnknown = unknown;
+    std::vector<RibbonSource> ribbons;
+    std::vector<BatchProblem> problems;
+    const bool ok = ribbonsFromCsv(Csv, QStringLiteral("Texto1;Cliente;Teléfono;CLargo\nA;Ruiz;600 000 000;80\n").toUtf8(),
+                                   project(), &ribbons, &problems, choice);
+    QStringList found;
+    for (const BatchProblem &p : problems)
+        found << p.text();
+    QCOMPARE(found, messages);
+    QCOMPARE(ok, messages.isEmpty());
+    if (ok) {
+        QCOMPARE(ribbons.front().design.line1.text, QStringLiteral("A"));
+        QCOMPARE(ribbons.front().design.lengthCm, ignored.contains(QStringLiteral("CLargo")) ? 100.0 : 80.0);
+    }
+}
+
+void TestCsv::unambiguousNumbers_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<double>("length");
+    QTest::newRow("decimal comma, semicolons") << QByteArray("CLargo;Texto1\n1,200;A\n") << 1.2;
+    QTest::newRow("decimal point, commas") << QByteArray("CLargo,Texto1\n1.200,A\n") << 1.2;
+    QTest::newRow("a point before other than three digits") << QByteArray("CLargo;Texto1\n90.5;A\n") << 90.5;
+    QTest::newRow("four digits") << QByteArray("CLargo;Texto1\n1200;A\n") << 1200.0;
+}
+
+void TestCsv::unambiguousNumbers()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(double, length);
+    const Outcome o = read(bytes);
+    QVERIFY2(o.ok, qPrintable(o.messages.join(QLatin1Char('\n'))));
+    QCOMPARE(o.ribbons.front().design.lengthCm, length);
 }
 
 QTEST_GUILESS_MAIN(TestCsv)

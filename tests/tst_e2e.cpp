@@ -179,6 +179,15 @@ void TestEndToEnd::showsTheRibbonAndCloses(QProcess &program)
     }, StartTimeoutMs);
     QVERIFY2(mapped, qPrintable(QStringLiteral("no window appeared; program output:\n") + output()));
 
+    // Nothing draws with OpenGL, so no GL driver is loaded. Where Mesa is
+    // installed it would show here as libGLX_mesa and a *_dri.so, and the
+    // sanitizer run would fail on the driver's set-up memory.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray libraries = maps.readAll();
+    QVERIFY2(!libraries.contains("libGLX_mesa") && !libraries.contains("_dri.so"),
+             "the window loaded a GL driver");
+
     // The window manager maximises as it maps; the frame then fills the
     // screen's available area exactly.
     const QRect available = probe->workArea();

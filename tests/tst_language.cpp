@@ -13,20 +13,8 @@
 
 namespace {
 
-// The main window's texts: each key is also the object name of its widget.
-const char *const widgetKeys[] = {
-    "Nuevo", "Abrir", "Guardar", "Imprimir", "Configuracin", "Ayuda",
-    "LCinta", "LLargo", "LLargo_2", "LCenefa", "LLogTotal",
-    "Llinea1", "AltoLetra1", "LFuente1", "Bold1", "Italic1", "Mayus1", "LAjuste1_2", "LTexto1",
-    "Llinea2", "AltoLetra2", "LFuente2", "Bold2", "Italic2", "Mayus2", "LAjuste2_2", "LTexto2",
-    "label_22", "IAlturaCm1", "ILImagen1", "ILEspacio1", "ILAjuste1", "ILSituacion1",
-    "label_28", "IAlturaCm2", "ILImagen2", "ILEspacio2", "ILAjuste2", "ILSituacion2",
-};
-
-const char *const otherKeys[] = {
-    "Filename", "Horizontal", "Vertical", "Izquierda", "Centro", "Derecha",
-    "LPrinter", "LMaxLong", "LImagefolder", "LProjectsFolder",
-};
+const auto &widgetKeys = WindowTextKeys;
+const auto &otherKeys = OtherTextKeys;
 
 const char *const messageKeys[] = {"ErrorGuardar", "ErrorImprimir", "ErrorCintaGrande"};
 

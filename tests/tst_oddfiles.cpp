@@ -6,6 +6,7 @@
 
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
+#include "app/settings.h"
 
 #include "core/design.h"
 
@@ -15,10 +16,16 @@
 #include <QAbstractButton>
 #include <QCryptographicHash>
 #include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -190,6 +197,9 @@ private slots:
     void savingOverAnOddIsRefused();
     void savingSettingsOverAnOddIsSilent_data();
     void savingSettingsOverAnOddIsSilent();
+    void markupIsNeverRead_data();
+    void markupIsNeverRead();
+    void labelsArePlainText();
 };
 
 void TestOddFiles::initTestCase()
@@ -320,7 +330,7 @@ void TestOddFiles::choosingAnOddPicture()
     w.ui->IImagen1->click();
     QCOMPARE(choose.dialogs(), 1);
     QCOMPARE(w.image1Path, chosen);
-    QVERIFY(renders.count() >= 1);
+    QCOMPARE(renders.count(), 1);
     QCOMPARE(canvasDigest(w), missingCanvas);
     if (swap)
         QVERIFY(choose.swapped() && choose.swapped()->untouched());
@@ -470,6 +480,90 @@ void TestOddFiles::savingSettingsOverAnOddIsSilent()
              before);
     const QString fault = stillWorks(w);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestOddFiles::markupIsNeverRead_data()
+{
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("language file text on a label") << QStringLiteral("language");
+    QTest::newRow("project file name") << QStringLiteral("project");
+}
+
+// A label showing a language file's text or a file name as rich text would
+// open the FIFO an <img> names and wait there for ever; as plain text it
+// shows the markup as written.
+void TestOddFiles::markupIsNeverRead()
+{
+    QFETCH(QString, where);
+    WorkFolder folder;
+    QVERIFY(prepareFolder(folder));
+    OddFile fifo(folder.file(QStringLiteral("fifo")), OddKind::Fifo);
+    QVERIFY(fifo.isValid());
+    const QString markup = QStringLiteral("<img src=\"fifo\" width=20000 height=20000>CINTA");
+    for (const QString &file : {QStringLiteral("es.lng"), QStringLiteral("en.lng")}) {
+        if (where != QLatin1String("language"))
+            break;
+        QJsonObject language = QJsonDocument::fromJson(fileBytes(folder.file(file))).object();
+        language[QStringLiteral("LCinta")] = markup;
+        QVERIFY(folder.write(file, QJsonDocument(language).toJson()));
+    }
+
+    // Should a label ever wait on the FIFO, opening its other end lets it
+    // go on, and the test fails instead of hanging.
+    std::atomic<bool> done {false};
+    std::atomic<bool> waited {false};
+    const QByteArray fifoPath = QFile::encodeName(folder.file(QStringLiteral("fifo")));
+    std::thread watchdog([&] {
+        for (int i = 0; i < 400 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!done) {
+            const int fd = ::open(fifoPath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                waited = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const auto stopWatchdog = qScopeGuard([&] {
+        done = true;
+        watchdog.join();
+    });
+
+    MainWindow w;
+    QLabel *label = w.ui->LCinta;
+    QString shown = markup;
+    if (where == QLatin1String("project")) {
+        const QString name = folder.file(markup + QStringLiteral(".prj"));
+        w.loadProject(name);
+        label = w.ui->Filename;
+        shown = w.filenameCaption + QLatin1Char(' ') + name;
+    }
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.grab().isNull());
+    QCOMPARE(label->text(), shown);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    // The text's own width, not a 20 000-pixel picture's.
+    QVERIFY2(label->sizeHint().width() < label->fontMetrics().horizontalAdvance(shown) + 100,
+             qPrintable(QString::number(label->sizeHint().width())));
+    QVERIFY2(!waited, "the window opened the FIFO a text names");
+}
+
+// Every label of the window and of the settings dialog shows its text as
+// written, whatever a language file or a file name puts in it.
+void TestOddFiles::labelsArePlainText()
+{
+    WorkFolder folder;
+    QVERIFY(prepareFolder(folder));
+    MainWindow w;
+    Settings settings;
+    QList<QLabel *> labels = w.findChildren<QLabel *>();
+    labels += settings.findChildren<QLabel *>();
+    QVERIFY(labels.size() > 30);
+    for (const QLabel *label : qAsConst(labels))
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
 }
 
 QTEST_MAIN(TestOddFiles)

@@ -1,7 +1,7 @@
 // The page set-up of the core: the paper a ribbon needs, the printer's page
 // and the scale that maps ribbon pixels onto device pixels.
 
-#include "core/pagesetup.h"
+#include "print/printpage.h"
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
 #include "recordingdevice.h"

@@ -116,7 +116,7 @@ void TestPictureChoice::choosingStoresPathAndRedraws()
 
     // Absolute, with forward slashes, as the dialog returns it.
     QCOMPARE(pathFor(w, button), folder.file(QStringLiteral("imagenes/rosa.png")));
-    QVERIFY(renders.count() >= 1);
+    QCOMPARE(renders.count(), 1);
     QCOMPARE(pathFor(w, button == QLatin1String("IImagen1") ? QStringLiteral("IImagen2") : QStringLiteral("IImagen1")),
              otherBefore);
     QCOMPARE(w.findChild<QCheckBox *>(switchFor(button))->checkState(), switchBefore);

@@ -9,6 +9,7 @@
 #include "core/languagefile.h"
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
+#include "print/printpage.h"
 #include "robustnesshelpers.h"
 #include "storagetesthelpers.h"
 
@@ -20,7 +21,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QtTest>
+
+#include <cups/cups.h>
 
 #include <cmath>
 #include <memory>
@@ -149,8 +153,12 @@ private slots:
 
     void printsOnePageOfTheRibbonsSize_data();
     void printsOnePageOfTheRibbonsSize();
-    void nameOfNoPrinterGoesWhereQtSendsIt_data();
-    void nameOfNoPrinterGoesWhereQtSendsIt();
+    void noPrinterNameTakesTheDefault_data();
+    void noPrinterNameTakesTheDefault();
+    void sendsWhatQtsOwnPrintingSent_data();
+    void sendsWhatQtsOwnPrintingSent();
+    void tellsWhyNothingWasPrinted_data();
+    void tellsWhyNothingWasPrinted();
     void refusesRibbonsThatCannotBePrinted_data();
     void refusesRibbonsThatCannotBePrinted();
     // Changes the scheduler for good, so it runs last.
@@ -281,6 +289,8 @@ void TestPrinting::printsOnePageOfTheRibbonsSize()
     const int paperWidthMm = 106; // trunc(394 / 3.7)
     if (paperLengthMm == 0)
         paperLengthMm = int(w.ribbonWidthPx / 3.7);
+    // Until a job goes out the status bar holds at most the design's problems.
+    QVERIFY(!w.statusBar()->currentMessage().contains(QLatin1String("Prueba:")));
 
     const QImage shownBefore = shownPixmap(w).toImage();
     cups.clearOutput(QueueA);
@@ -290,6 +300,14 @@ void TestPrinting::printsOnePageOfTheRibbonsSize()
     const QString problem = printAndWait(w);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     qInfo("printed and converted in %lld ms", clock.elapsed());
+    // The operator is told where the page went and on what paper.
+    const QString told = w.statusBar()->currentMessage();
+    QVERIFY2(QRegularExpression(QStringLiteral("^Prueba: en Tesvalun_B, trabajo [1-9]\\d*, %1 x %2 mm$")
+                                    .arg(paperLengthMm)
+                                    .arg(paperWidthMm))
+                 .match(told)
+                 .hasMatch(),
+             qPrintable(told));
     // The print refreshes the preview of the same design and leaves it shown.
     QCOMPARE(shownPixmap(w).toImage(), shownBefore);
 
@@ -389,35 +407,185 @@ void TestPrinting::printsOnePageOfTheRibbonsSize()
     }
 }
 
-void TestPrinting::nameOfNoPrinterGoesWhereQtSendsIt_data()
+void TestPrinting::noPrinterNameTakesTheDefault_data()
 {
     QTest::addColumn<QString>("defaultQueue");
     QTest::addColumn<QString>("receiver");
 
-    // An empty printer description makes Qt take the default printer, and
-    // without one the first printer listed.
+    // As Qt does for an empty printer description: the default printer,
+    // and without one the first printer listed.
     QTest::newRow("no default printer") << QString() << QueueA;
     QTest::newRow("default printer") << QueueB << QueueB;
 }
 
-void TestPrinting::nameOfNoPrinterGoesWhereQtSendsIt()
+void TestPrinting::noPrinterNameTakesTheDefault()
 {
     QFETCH(QString, defaultQueue);
     QFETCH(QString, receiver);
     if (!defaultQueue.isEmpty())
         QVERIFY2(cups.setDefaultQueue(defaultQueue), qPrintable(cups.errorString()));
     QCOMPARE(QPrinterInfo::defaultPrinterName(), defaultQueue);
-    QVERIFY(QPrinterInfo::printerInfo(QStringLiteral("Impresora que no existe")).isNull());
 
     MainWindow w;
     applyDesign(w, design(QStringLiteral("HOLA"), QString(), 0.0, false));
-    w.printerName = QStringLiteral("Impresora que no existe");
+    w.printerName.clear();
     cups.clearOutput(QueueA);
     cups.clearOutput(QueueB);
     const QString problem = printAndWait(w);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(cups.outputPdfs(receiver).size(), 1);
     QCOMPARE(cups.outputPdfs(receiver == QueueA ? QueueB : QueueA).size(), 0);
+}
+
+namespace {
+
+// What the scheduler holds of a job that decides its paper.
+QStringList jobAttributes(int id)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id);
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    const char *const all = "all";
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, &all);
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QStringList found;
+    for (const char *name : {"job-name", "media", "sides", "landscape", "copies", "document-format",
+                             "document-format-detected", "job-printer-uri"}) {
+        ipp_attribute_t *a = response ? ippFindAttribute(response, name, IPP_TAG_ZERO) : nullptr;
+        char value[1024] = "(none)";
+        if (a)
+            ippAttributeString(a, value, sizeof value);
+        found << QStringLiteral("%1=%2").arg(QLatin1String(name), QString::fromUtf8(value));
+    }
+    ippDelete(response);
+    return found;
+}
+
+// The one thing of a PDF that differs from one second to the next.
+QByteArray withoutCreationDate(const QByteArray &pdf)
+{
+    const int at = pdf.indexOf("/CreationDate");
+    const int end = at < 0 ? -1 : pdf.indexOf(')', at);
+    return end < 0 ? pdf : pdf.left(at) + pdf.mid(end + 1);
+}
+
+} // namespace
+
+void TestPrinting::sendsWhatQtsOwnPrintingSent_data()
+{
+    QTest::addColumn<QString>("text1");
+    QTest::addColumn<double>("lengthCm");
+    QTest::addColumn<bool>("picture");
+
+    QTest::newRow("text") << QStringLiteral("FELIZ CUMPLEANOS") << 100.14 << false;
+    QTest::newRow("text and a picture") << QStringLiteral("BODAS DE ORO") << 0.0 << true;
+    // 211 x 297 mm: Qt's own size matching must not make it A4 either way.
+    QTest::newRow("near a standard size") << QStringLiteral("A") << 29.73 << false;
+}
+
+// The page on paper is what Qt's own CUPS printing made of it: the same
+// PDF, byte for byte, and the same job options. A disabled queue keeps both
+// documents in the spool.
+void TestPrinting::sendsWhatQtsOwnPrintingSent()
+{
+    QFETCH(QString, text1);
+    QFETCH(double, lengthCm);
+    QFETCH(bool, picture);
+
+    MainWindow w;
+    applyDesign(w, design(text1, QStringLiteral("DE TODOS"), lengthCm, picture));
+    if (QTest::currentDataTag() == QLatin1String("near a standard size"))
+        applyDesign(w, {{QStringLiteral("CAlto"), 21.12}});
+    w.printerName = QueueB;
+    QVERIFY2(cups.setEnabled(QueueB, false), qPrintable(cups.errorString()));
+    const auto enableAgain = qScopeGuard([this] {
+        cups.cancelAll(QueueB);
+        cups.setEnabled(QueueB, true);
+    });
+
+    // Qt's way, as the window printed before.
+    w.renderRibbon(nullptr);
+    {
+        QPrinter printer(QPrinterInfo::printerInfo(QueueB), QPrinter::ScreenResolution);
+        RibbonPage page;
+        QCOMPARE(ribbonPage(w.ribbonWidthPx, w.ribbonHeightPx, w.pixelRate, w.pixelRateH, printer.resolution(), &page),
+                 RibbonPageCheck::Fits);
+        setUpRibbonPage(printer, page);
+        QPainter painter;
+        QVERIFY(painter.begin(&printer));
+        scaleToRibbonRates(painter, printer, w.pixelRate, w.pixelRateH);
+        w.renderRibbon(&painter);
+    }
+    QString problem;
+    ModalDriver<QMessageBox> boxes([&problem](QMessageBox *box) { problem = box->text(); });
+    w.ui->Imprimir->click();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QRegularExpressionMatch job = QRegularExpression(QStringLiteral("trabajo (\\d+),"))
+                                            .match(w.statusBar()->currentMessage());
+    QVERIFY2(job.hasMatch(), qPrintable(w.statusBar()->currentMessage()));
+    const int ours = job.captured(1).toInt();
+    const int qts = ours - 1;
+
+    const QByteArray qtDocument = cups.spooledDocument(qts);
+    const QByteArray ourDocument = cups.spooledDocument(ours);
+    QVERIFY(qtDocument.startsWith("%PDF-"));
+    QCOMPARE(withoutCreationDate(ourDocument), withoutCreationDate(qtDocument));
+    QCOMPARE(jobAttributes(ours), jobAttributes(qts));
+}
+
+void TestPrinting::tellsWhyNothingWasPrinted_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("rejectedBecause"); // empty: the queue accepts jobs
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("printer not installed")
+        << QStringLiteral("Impresora que no existe") << QString() << 0
+        << QStringLiteral("Prueba: Impresora que no existe no está instalada (hay Tesvalun_A, Tesvalun_B).");
+    QTest::newRow("queue rejecting jobs") << QueueA << QStringLiteral("Sin cinta en la bobina") << 0
+                                          << QStringLiteral("Prueba: Tesvalun_A rechazó el trabajo: Sin cinta en la bobina");
+    QTest::newRow("queue rejecting jobs, English") << QueueA << QStringLiteral("Bobina vacía") << 1
+                                                   << QStringLiteral("Test: Tesvalun_A refused the job: Bobina vacía");
+}
+
+void TestPrinting::tellsWhyNothingWasPrinted()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, rejectedBecause);
+    QFETCH(int, language);
+    QFETCH(QString, message);
+
+    if (!rejectedBecause.isEmpty())
+        QVERIFY2(cups.setAccepting(printer, false, rejectedBecause), qPrintable(cups.errorString()));
+    const auto acceptAgain = qScopeGuard([&] {
+        if (!rejectedBecause.isEmpty())
+            cups.setAccepting(printer, true);
+    });
+    // A default printer is there to be taken in the configured one's place.
+    QVERIFY2(cups.setDefaultQueue(QueueB), qPrintable(cups.errorString()));
+
+    MainWindow w;
+    w.ui->Languages->setCurrentIndex(language);
+    applyDesign(w, design(QStringLiteral("HOLA"), QString(), 0.0, false));
+    w.printerName = printer;
+    cups.clearOutput(QueueA);
+    cups.clearOutput(QueueB);
+    QStringList texts;
+    ModalDriver<QMessageBox> boxes([&texts](QMessageBox *box) {
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        texts << box->text();
+    });
+    const int jobsBefore = cups.jobCount();
+    w.ui->Imprimir->click();
+    QCOMPARE(texts, QStringList(message));
+    QCOMPARE(cups.jobCount(), jobsBefore);
+    // No word of a job that never went out; the design's problems may show.
+    QVERIFY(!w.statusBar()->currentMessage().contains(QLatin1String("Prueba:")));
+    QVERIFY(!w.statusBar()->currentMessage().contains(QLatin1String("Test:")));
+    QVERIFY2(cups.waitUntilIdle(JobTimeoutMs), qPrintable(cups.errorString()));
+    QCOMPARE(cups.outputPdfs(QueueA).size() + cups.outputPdfs(QueueB).size(), 0);
 }
 
 void TestPrinting::refusesRibbonsThatCannotBePrinted_data()
@@ -463,10 +631,10 @@ void TestPrinting::tellsWhenNoPrinterIsInstalled_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("scheduler without queues, Spanish")
-        << true << 0 << QStringLiteral("Prueba: no se pudo imprimir en Tesvalun_B.");
-    QTest::newRow("scheduler without queues, English") << true << 1 << QStringLiteral("Test: could not print on Tesvalun_B.");
-    QTest::newRow("no scheduler at all") << false << 0 << QStringLiteral("Prueba: no se pudo imprimir en Tesvalun_B.");
+    QTest::newRow("scheduler without queues, Spanish") << true << 0 << QStringLiteral("Prueba: no hay impresoras.");
+    QTest::newRow("scheduler without queues, English") << true << 1 << QStringLiteral("Test: no printers.");
+    QTest::newRow("no scheduler at all") << false << 0
+                                         << QStringLiteral("Prueba: el servicio de impresión no está en marcha.");
 }
 
 void TestPrinting::tellsWhenNoPrinterIsInstalled()

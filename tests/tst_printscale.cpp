@@ -8,6 +8,7 @@
 #include "ui_mainwindow.h"
 
 #include "core/pagesetup.h"
+#include "core/platformsetup.h"
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
 #include "cups/privatecups.h"
@@ -393,6 +394,9 @@ int main(int argc, char *argv[])
         }
         qputenv("DISPLAY", server.display().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
+        // As the program itself starts: without it, LeakSanitizer reports the
+        // GL driver's set-up on machines that have Mesa.
+        preferNoOpenGLIntegration();
         qunsetenv("WAYLAND_DISPLAY");
         qunsetenv("XAUTHORITY");
     }

@@ -524,6 +524,8 @@ void TestProjectFile::loadingRunsReactionsAndRendersLast()
     QVERIFY(writeBytes(path, fileBytes(path).replace("Hola", "Adios")));
     w.loadProject(path);
     QCOMPARE(textChanges.count(), 1);
+    // The text's reaction and the closing render at least; how many more the
+    // new total length sets off depends on the font's widths.
     QVERIFY(renders.count() >= 2);
 
     // With every widget unchanged, only the closing render can pick up a
@@ -535,6 +537,7 @@ void TestProjectFile::loadingRunsReactionsAndRendersLast()
     QVERIFY(withPicture > withoutPicture);
     renders.clear();
     w.loadProject(path);
+    // The picture brings back the longer total, whose reactions render too.
     QVERIFY(renders.count() >= 1);
     QCOMPARE(w.image1Path, QStringLiteral("imagenes/rosa.png"));
     QCOMPARE(w.ribbonWidthPx, withPicture);

@@ -103,7 +103,7 @@ void TestReactions::fontListSetsTheLineFamily()
     const int other = list->currentIndex() == 1 ? 2 % families.size() : 1;
     QSignalSpy spy(&w, &MainWindow::ribbonRendered);
     list->setCurrentIndex(other);
-    QVERIFY(spy.count() >= 1);
+    QCOMPARE(spy.count(), 1);
     QCOMPARE(edit->font().family(), QFont(families.at(other)).family());
     QCOMPARE(edit->font().pointSize(), 17);
     QVERIFY(edit->font().italic());

@@ -332,6 +332,32 @@ bool PrivateCups::setDefaultQueue(const QString &name)
     return run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name});
 }
 
+bool PrivateCups::setAccepting(const QString &name, bool accepting, const QString &reason)
+{
+    if (accepting)
+        return run(QStringLiteral("cupsaccept"), {name});
+    QStringList arguments;
+    if (!reason.isEmpty())
+        arguments << QStringLiteral("-r") << reason;
+    return run(QStringLiteral("cupsreject"), arguments << name);
+}
+
+bool PrivateCups::setEnabled(const QString &name, bool enabled)
+{
+    return run(enabled ? QStringLiteral("cupsenable") : QStringLiteral("cupsdisable"), {name});
+}
+
+bool PrivateCups::cancelAll(const QString &name)
+{
+    return run(QStringLiteral("cancel"), {QStringLiteral("-a"), name});
+}
+
+QByteArray PrivateCups::spooledDocument(int jobId) const
+{
+    QFile file(path(QStringLiteral("spool/d%1-001").arg(jobId, 5, 10, QLatin1Char('0'))));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString PrivateCups::outputFolder(const QString &queue) const
 {
     return path(QStringLiteral("out/") + queue);

@@ -37,6 +37,14 @@ public:
     bool addPdfQueue(const QString &name);
     bool removeQueue(const QString &name);
     bool setDefaultQueue(const QString &name);
+    // cupsaccept, or cupsreject with the reason the queue then gives.
+    bool setAccepting(const QString &name, bool accepting, const QString &reason = QString());
+    // cupsenable or cupsdisable: a disabled queue keeps its jobs pending,
+    // their documents in the spool; cancelAll() ends them.
+    bool setEnabled(const QString &name, bool enabled);
+    bool cancelAll(const QString &name);
+    // The document of a job as the scheduler received it.
+    QByteArray spooledDocument(int jobId) const;
 
     QString outputFolder(const QString &queue) const;
     QStringList outputPdfs(const QString &queue) const;
