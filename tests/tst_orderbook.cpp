@@ -11,6 +11,9 @@
 #include "book/bookwatcher.h"
 #include "book/orderbook.h"
 #include "book/orderdesign.h"
+#include "book/printrun.h"
+#include "cups/privatecups.h"
+#include "print/printjob.h"
 #include "postgres/privatepostgres.h"
 
 #include <QCryptographicHash>
@@ -145,15 +148,16 @@ int childMain(const QStringList &args)
                 }
         return 0;
     }
-    if (args.at(1) == QLatin1String("print-run")) {
-        // A print run that outlives the server going away: each ribbon's
-        // "job" is a line in the journal, written between the claim and the
-        // mark, as a queue takes a job between them.
+    if (args.at(1) == QLatin1String("cups-run")) {
+        // "Print all unprinted" as the orders program runs it, on a queue
+        // of the test's scheduler, again after a run the book's server
+        // broke off, until nothing is left.
+        const WorkingFolder working = readWorkingFolder(args.at(2), QFontDatabase().families());
         const QString owner = args.at(3);
-        QFile journal(args.at(4));
-        if (!journal.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            return 4;
+        const QString queue = args.at(4);
         const QDate day = QDate::fromString(args.at(5), Qt::ISODate);
+        const int resolution = RibbonPrintJob(queue, QString()).resolution();
+        CupsPrintSubmission submission;
         for (;;) {
             std::vector<Order> orders;
             if (!untilConnected(book, [&]() {
@@ -161,19 +165,24 @@ int childMain(const QStringList &args)
                     return book.error() == BookError::None;
                 }))
                 return 5;
-            qint64 next = 0;
-            for (const Order &o : orders)
-                for (const OrderRibbon &r : o.ribbons)
-                    if (!next && isUnprinted(r.status))
-                        next = r.id;
-            if (!next)
+            std::vector<RunRibbon> planned;
+            std::vector<BatchProblem> problems;
+            std::vector<BatchProblem> warnings;
+            if (!planOrderRibbons(orders, {}, working, resolution, true, &planned, &problems, &warnings)
+                || !problems.empty()) {
+                std::fprintf(stderr, "%s\n", problems.empty() ? "no plan" : qPrintable(problems.front().text()));
+                return 8;
+            }
+            if (planned.empty())
                 return 0;
-            if (!untilConnected(book, [&]() { return book.claimRibbon(next, owner); }))
-                return 6;
-            journal.write(QByteArray::number(next) + '\n');
-            if (!untilConnected(book, [&]() { return book.markSent(next, owner, QStringLiteral("Cintas"), int(next)); }))
-                return 7;
-            QThread::msleep(20);
+            const RunResult run = printRibbons(book, submission, queue, planned, working, owner, false, nullptr);
+            if (run.stopped) {
+                if (book.error() != BookError::Disconnected) {
+                    std::fprintf(stderr, "%s\n", qPrintable(run.why));
+                    return 9;
+                }
+                QThread::msleep(200);
+            }
         }
     }
     if (args.at(1) == QLatin1String("save-one")) {
@@ -206,6 +215,7 @@ class TestOrderBook : public QObject
 
     QTemporaryDir dir;
     PrivatePostgres server;
+    std::unique_ptr<PrivateCups> cups;
     QString path() const { return dir.filePath(QStringLiteral("pedidos.sqlite")); }
     // The book under test, as the working folder's pedidos.cnf gives it.
     BookLocation location() const { return folderBook(dir.path()); }
@@ -229,6 +239,74 @@ class TestOrderBook : public QObject
                                         "information_schema.tables WHERE table_schema = 'public'")).toByteArray()
             + raw.value(QStringLiteral("SELECT count(*) FROM orders")).toByteArray()
             + raw.value(QStringLiteral("SELECT value FROM book_meta WHERE name = 'schema'")).toByteArray();
+    }
+
+    // The scheduler only for the cases that print, started once.
+    bool startCups()
+    {
+        if (cups)
+            return cups->isRunning();
+        cups.reset(new PrivateCups);
+        if (!cups->start() || !cups->addPdfQueue(QStringLiteral("Libro_A")) || !cups->addPdfQueue(QStringLiteral("Libro_B")))
+            return false;
+        cups->useInThisProcess();
+        QFile::copy(QStringLiteral(TESVALUN_DATA_DIR "/Tesvalun.cnf"), dir.filePath(QStringLiteral("Tesvalun.cnf")));
+        return true;
+    }
+
+    std::set<qint64> saveDay(const QDate &day, int orders)
+    {
+        std::set<qint64> all;
+        OrderBook book;
+        if (!book.open(location()))
+            return all;
+        for (int n = 0; n < orders; ++n) {
+            Order o = wreath(QDateTime(day, QTime(8, 0).addSecs(60 * n)), QStringLiteral("C%1").arg(n));
+            if (book.saveOrder(&o))
+                for (const OrderRibbon &r : o.ribbons)
+                    all.insert(r.id);
+        }
+        return all;
+    }
+
+    QProcess *cupsRun(const QString &owner, const QString &queue, const QDate &day)
+    {
+        auto *run = new QProcess(this);
+        run->setProcessChannelMode(QProcess::ForwardedChannels);
+        run->start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("cups-run"), dir.path(), owner, queue, day.toString(Qt::ISODate)});
+        return run;
+    }
+
+    int sentCount()
+    {
+        return RawBook(location()).value(QStringLiteral("SELECT count(*) FROM ribbons WHERE status = %1")
+                                             .arg(int(RibbonStatus::Sent))).toInt();
+    }
+
+    // Every ribbon sent once, on the printer whose queue made its page,
+    // with a job of that queue no other ribbon has.
+    void checkEachPrintedOnce(const std::set<qint64> &all, const QDate &day)
+    {
+        QVERIFY2(cups->waitUntilIdle(60000), qPrintable(cups->logs()));
+        std::map<QString, std::set<int>> jobs;
+        int ribbons = 0;
+        OrderBook book;
+        QVERIFY(book.open(location()));
+        for (const Order &o : book.ordersOfDay(day))
+            for (const OrderRibbon &r : o.ribbons) {
+                ++ribbons;
+                QCOMPARE(r.status, RibbonStatus::Sent);
+                QVERIFY(r.jobId > 0);
+                QVERIFY2(jobs[r.printer].insert(r.jobId).second, qPrintable(QString::number(r.jobId)));
+            }
+        QCOMPARE(ribbons, int(all.size()));
+        int pages = 0;
+        for (const QString &queue : {QStringLiteral("Libro_A"), QStringLiteral("Libro_B")}) {
+            QCOMPARE(cups->outputPdfs(queue).size(), int(jobs[queue].size()));
+            pages += cups->outputPdfs(queue).size();
+        }
+        QCOMPARE(pages, int(all.size()));
     }
 
 private slots:
@@ -523,6 +601,25 @@ private slots:
         QCOMPARE(book.ordersOfDay(QDate(2026, 12, 19)).at(0).customer, QStringLiteral("Otro mostrador"));
     }
 
+    void twoPrintersPrintAllUnprintedOnce()
+    {
+        QVERIFY2(startCups(), qPrintable(cups ? cups->errorString() : QString()));
+        for (const QString &queue : {QStringLiteral("Libro_A"), QStringLiteral("Libro_B")})
+            cups->clearOutput(queue);
+        const int before = cups->jobCount();
+        const QDate day(2026, 12, 19);
+        const std::set<qint64> all = saveDay(day, 6);
+        QCOMPARE(int(all.size()), 12);
+        QProcess *a = cupsRun(QStringLiteral("a"), QStringLiteral("Libro_A"), day);
+        QProcess *b = cupsRun(QStringLiteral("b"), QStringLiteral("Libro_B"), day);
+        QVERIFY(a->waitForFinished(120000) && b->waitForFinished(120000));
+        QCOMPARE(a->exitCode(), 0);
+        QCOMPARE(b->exitCode(), 0);
+        QVERIFY2(cups->waitUntilIdle(60000), qPrintable(cups->logs()));
+        QCOMPARE(cups->jobCount() - before, int(all.size()));
+        checkEachPrintedOnce(all, day);
+    }
+
     // The server goes away twice in the middle of a run and comes back:
     // the run waits, goes on, and each ribbon went out once and is marked
     // sent with its own job.
@@ -530,53 +627,25 @@ private slots:
     {
         if (!onPostgres())
             QSKIP("a SQLite book has no server to lose");
-        const QDate day(2026, 12, 19);
-        std::set<qint64> all;
-        {
-            OrderBook book;
-            QVERIFY(book.open(location()));
-            for (int n = 0; n < 20; ++n) {
-                Order o = wreath(QDateTime(day, QTime(8, 0).addSecs(60 * n)), QStringLiteral("C%1").arg(n));
-                QVERIFY(book.saveOrder(&o));
-                for (const OrderRibbon &r : o.ribbons)
-                    all.insert(r.id);
-            }
-        }
-        const QString journal = dir.filePath(QStringLiteral("jobs.txt"));
-        QFile::remove(journal);
-        const auto jobs = [&]() {
-            QFile file(journal);
-            file.open(QIODevice::ReadOnly);
-            std::multiset<qint64> sent;
-            for (const QByteArray &line : file.readAll().split('\n'))
-                if (!line.isEmpty())
-                    sent.insert(line.toLongLong());
-            return sent;
-        };
-        QProcess run;
-        run.setProcessChannelMode(QProcess::ForwardedChannels);
-        run.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("print-run"), dir.path(), QStringLiteral("printer"), journal, day.toString(Qt::ISODate)});
-        for (size_t at : {size_t(8), size_t(24)}) {
-            QTRY_VERIFY2_WITH_TIMEOUT(jobs().size() >= at, qPrintable(QString::number(jobs().size())), 30000);
+        QVERIFY2(startCups(), qPrintable(cups ? cups->errorString() : QString()));
+        for (const QString &queue : {QStringLiteral("Libro_A"), QStringLiteral("Libro_B")})
+            cups->clearOutput(queue);
+        const int before = cups->jobCount();
+        const QDate day(2026, 12, 20);
+        const std::set<qint64> all = saveDay(day, 5);
+        QProcess *run = cupsRun(QStringLiteral("printer"), QStringLiteral("Libro_A"), day);
+        for (int at : {2, 6}) {
+            QTRY_VERIFY_WITH_TIMEOUT(sentCount() >= at, 60000);
             server.stop();
-            QVERIFY(run.state() == QProcess::Running);
             QThread::msleep(700);
+            QVERIFY(run->state() == QProcess::Running);
             QVERIFY2(server.start(), qPrintable(server.errorString()));
         }
-        QVERIFY(run.waitForFinished(60000));
-        QCOMPARE(run.exitCode(), 0);
-
-        const std::multiset<qint64> sent = jobs();
-        QCOMPARE(sent.size(), all.size());
-        QVERIFY(std::set<qint64>(sent.begin(), sent.end()) == all);
-        OrderBook book;
-        QVERIFY(book.open(location()));
-        for (const Order &o : book.ordersOfDay(day))
-            for (const OrderRibbon &r : o.ribbons) {
-                QCOMPARE(r.status, RibbonStatus::Sent);
-                QCOMPARE(qint64(r.jobId), r.id);
-            }
+        QVERIFY(run->waitForFinished(120000));
+        QCOMPARE(run->exitCode(), 0);
+        QVERIFY2(cups->waitUntilIdle(60000), qPrintable(cups->logs()));
+        QCOMPARE(cups->jobCount() - before, int(all.size()));
+        checkEachPrintedOnce(all, day);
     }
 
     void lostConnectionIsSaidAndRetried()
@@ -801,7 +870,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 3 && (args.at(1) == QLatin1String("claim-all") || args.at(1) == QLatin1String("save-forever")
-                               || args.at(1) == QLatin1String("print-run") || args.at(1) == QLatin1String("save-one")))
+                               || args.at(1) == QLatin1String("cups-run") || args.at(1) == QLatin1String("save-one")))
         return childMain(args);
     TestOrderBook test;
     return QTest::qExec(&test, argc, argv);
