@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QSqlDriver>
 #include <QStyle>
 #include <QTreeWidgetItem>
 #include <QUrl>
@@ -212,8 +213,14 @@ void OrdersWindow::applyLanguage()
 
 bool OrdersWindow::openBook(QString *message)
 {
-    const QString path = orderBookPath(folderPath);
-    if (!orderBook.openSqlite(path)) {
+    BookLocation location;
+    QString why;
+    if (!readBookLocation(folderPath, &location, &why)) {
+        *message = text("PedErrorLibro").arg(bookSettingsPath(folderPath), why);
+        return false;
+    }
+    const QString path = location.describe();
+    if (!orderBook.open(location)) {
         switch (orderBook.error()) {
         case BookError::Newer:
             *message = text("PedLibroNuevo").arg(path).arg(orderBook.fileSchemaVersion());
@@ -228,6 +235,12 @@ bool OrdersWindow::openBook(QString *message)
     }
     seenChanges = orderBook.changeCount();
     reload();
+    // A server's notices show another computer's change at once; the
+    // polling stays for SQLite and for notices missed while disconnected.
+    if (QSqlDriver *notices = orderBook.changeNotices())
+        connect(notices, QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(
+                             &QSqlDriver::notification),
+                this, &OrdersWindow::pollBook);
     pollTimer.start();
     jobTimer.start();
     return true;
