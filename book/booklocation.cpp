@@ -35,6 +35,23 @@ bool readBookLocation(const QString &folder, BookLocation *location, QString *er
     const QString path = bookSettingsPath(folder);
     if (!QFileInfo::exists(path))
         return true;
+    return readBookSettings(path, location, error);
+}
+
+bool bookLocationFromArgument(const QString &argument, BookLocation *location, QString *error)
+{
+    const QFileInfo info(argument);
+    if (info.isDir())
+        return readBookLocation(argument, location, error);
+    *location = BookLocation();
+    if (argument.endsWith(QLatin1String(".cnf")))
+        return readBookSettings(argument, location, error);
+    location->sqlitePath = argument;
+    return true;
+}
+
+bool readBookSettings(const QString &path, BookLocation *location, QString *error)
+{
     QByteArray bytes;
     const FileReadStatus status = readRegularFile(path, MaxJsonFileBytes, &bytes);
     if (status != FileReadStatus::Ok) {

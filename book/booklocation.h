@@ -28,6 +28,11 @@ QString bookSettingsPath(const QString &folder);
 // host, a port out of range), so a typing error never silently opens a
 // different, empty book.
 bool readBookLocation(const QString &folder, BookLocation *location, QString *error);
+// A settings file of that form at any path.
+bool readBookSettings(const QString &path, BookLocation *location, QString *error);
+// A book named on a command line: a working folder (its pedidos.cnf or
+// pedidos.sqlite), a settings file (*.cnf), or else a SQLite file.
+bool bookLocationFromArgument(const QString &argument, BookLocation *location, QString *error);
 // A SQLite location removes pedidos.cnf.
 bool writeBookLocation(const QString &folder, const BookLocation &location, QString *error);
 

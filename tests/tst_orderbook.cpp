@@ -726,6 +726,57 @@ private slots:
         QVERIFY(more.id > orders.back().id);
     }
 
+    // The orders program's --copy-book, between the folder's server book
+    // and SQLite files, as a shop moves its book.
+    void copyBookCommand()
+    {
+        if (!onPostgres())
+            QSKIP("needs the PostgreSQL server");
+        const QString first = dir.filePath(QStringLiteral("first.sqlite"));
+        const QString back = dir.filePath(QStringLiteral("back.sqlite"));
+        for (const QString &file : {first, back})
+            QFile::remove(file);
+        {
+            OrderBook sqlite;
+            QVERIFY(sqlite.openSqlite(first));
+            for (int n = 0; n < 5; ++n) {
+                Order o = wreath(QDateTime(QDate(2026, 12, 19), QTime(9, n)), QStringLiteral("Cliente %1").arg(n));
+                QVERIFY(sqlite.saveOrder(&o));
+            }
+        }
+        const auto pedidos = [](const QStringList &args, QByteArray *err = nullptr) {
+            QProcess p;
+            p.start(QStringLiteral(TESVALUN_ORDERS_BIN), args);
+            p.waitForFinished(60000);
+            if (err)
+                *err = p.readAllStandardError();
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        const QString copy = QStringLiteral("--copy-book");
+        QByteArray err;
+        QCOMPARE(pedidos({copy, first, dir.path()}, &err), 0);
+        QCOMPARE(pedidos({copy, QStringLiteral("-q"), dir.path(), back}, &err), 0);
+        QVERIFY(err.isEmpty());
+        // Into a book that holds orders: refused, and nothing added.
+        QCOMPARE(pedidos({copy, first, dir.path()}, &err), 1);
+        QVERIFY2(err.contains("already holds orders"), err.constData());
+        QCOMPARE(pedidos({copy, dir.filePath(QStringLiteral("nada.sqlite")), back}, &err), 1);
+        QVERIFY2(err.contains("nada.sqlite: no such book"), err.constData());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("nada.sqlite"))));
+        QCOMPARE(pedidos({copy, first}), 2);
+        QCOMPARE(pedidos({copy, first, first}), 2);
+
+        OrderBook a;
+        OrderBook b;
+        QVERIFY(a.openSqlite(first));
+        QVERIFY(b.openSqlite(back));
+        const std::vector<Order> x = a.allOrders();
+        const std::vector<Order> y = b.allOrders();
+        QCOMPARE(int(y.size()), 5);
+        for (size_t i = 0; i < x.size(); ++i)
+            QVERIFY(sameRecord(x[i], y[i]));
+    }
+
     void bookSettingsFile_data()
     {
         QTest::addColumn<QByteArray>("file");
