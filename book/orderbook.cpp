@@ -396,12 +396,21 @@ Binds ribbonContent(const OrderRibbon &r)
 
 bool OrderBook::saveOrder(Order *order)
 {
+    std::vector<Order> one{*order};
+    if (!saveOrders(&one))
+        return false;
+    *order = one.front();
+    return true;
+}
+
+bool OrderBook::saveOrders(std::vector<Order> *orders)
+{
     if (!usable())
         return false;
-    Order saved = *order;
+    std::vector<Order> all = *orders;
     BookError kind = BookError::Failed;
     QString why;
-    const bool ok = inWriteTransaction(d->db, *d->dialect, &why, [&]() {
+    const auto writeOne = [&](Order &saved) {
         QSqlQuery q;
         const Binds fields{
             {QStringLiteral(":customer"), text(saved.customer)}, {QStringLiteral(":phone"), text(saved.phone)},
@@ -501,10 +510,16 @@ bool OrderBook::saveOrder(Order *order)
             }
         }
         return true;
+    };
+    const bool ok = inWriteTransaction(d->db, *d->dialect, &why, [&]() {
+        for (Order &o : all)
+            if (!writeOne(o))
+                return false;
+        return true;
     });
     if (!ok)
         return fail(kind, why);
-    *order = saved;
+    *orders = all;
     return true;
 }
 
@@ -776,6 +791,31 @@ bool OrderBook::removeOrder(qint64 id)
                          .arg(int(RibbonStatus::Sent))
                          .arg(int(RibbonStatus::Printed)),
                      {{QStringLiteral(":id"), id}});
+}
+
+std::vector<std::pair<qint64, QString>> OrderBook::claims()
+{
+    std::vector<std::pair<qint64, QString>> out;
+    QSqlQuery q(d->db);
+    if (!q.exec(QStringLiteral("SELECT id, claim_owner FROM ribbons WHERE status = %1").arg(int(RibbonStatus::Printing)))) {
+        fail(BookError::Failed, q.lastError().text());
+        return out;
+    }
+    while (q.next())
+        out.emplace_back(q.value(0).toLongLong(), q.value(1).toString());
+    return out;
+}
+
+bool OrderBook::failClaim(qint64 ribbonId, const QString &owner, const QString &why)
+{
+    return setStatus(QStringLiteral("UPDATE ribbons SET status = %1, failure = :why, claim_owner = '', status_at = :at "
+                                    "WHERE id = :id AND status = %2 AND claim_owner = :owner")
+                         .arg(int(RibbonStatus::Failed))
+                         .arg(int(RibbonStatus::Printing)),
+                     {{QStringLiteral(":why"), text(why)},
+                      {QStringLiteral(":owner"), text(owner)},
+                      {QStringLiteral(":at"), utcText(QDateTime::currentDateTimeUtc())},
+                      {QStringLiteral(":id"), ribbonId}});
 }
 
 std::vector<OrderRibbon> OrderBook::ribbonsAwaitingOutcome()

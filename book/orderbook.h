@@ -104,6 +104,8 @@ public:
     // (ids set), otherwise only over the revision it was read at (raised).
     // Ribbons no longer in the order are removed.
     bool saveOrder(Order *order);
+    // Several orders in one transaction: all of them or none (an import).
+    bool saveOrders(std::vector<Order> *orders);
     // Removes an order none of whose ribbons has gone to a printer.
     bool removeOrder(qint64 id);
     std::optional<Order> order(qint64 id);
@@ -126,6 +128,10 @@ public:
     bool cancelRibbons(const std::vector<qint64> &ribbonIds);
     // Cancelled ribbons pending again.
     bool restoreRibbons(const std::vector<qint64> &ribbonIds);
+    // Ribbons being sent: their ids and who claimed them.
+    std::vector<std::pair<qint64, QString>> claims();
+    // A claim whose program ended before its job went out: failed, with why.
+    bool failClaim(qint64 ribbonId, const QString &owner, const QString &why);
     // Sent ribbons whose job's outcome is still to be learnt.
     std::vector<OrderRibbon> ribbonsAwaitingOutcome();
 

@@ -11,6 +11,9 @@
 
 #include <map>
 
+#include <cerrno>
+#include <csignal>
+
 PrintSubmission::Outcome CupsPrintSubmission::submit(const QString &printer, const PlannedRibbon &ribbon,
                                                      const WorkingFolder &folder, const QString &jobName)
 {
@@ -164,4 +167,23 @@ int followJobs(OrderBook &book, PrintSubmission &submission)
 QString claimOwner()
 {
     return QStringLiteral("%1:%2").arg(QSysInfo::machineHostName()).arg(QCoreApplication::applicationPid());
+}
+
+int recoverInterruptedClaims(OrderBook &book, const QString &why)
+{
+    const QString host = QSysInfo::machineHostName() + QLatin1Char(':');
+    int recovered = 0;
+    for (const auto &claim : book.claims()) {
+        if (!claim.second.startsWith(host))
+            continue;
+        bool number = false;
+        const qint64 pid = claim.second.mid(host.size()).toLongLong(&number);
+        if (!number || pid <= 0)
+            continue;
+        // A process that exists, even one we may not signal, still owns it.
+        if (::kill(pid_t(pid), 0) == 0 || errno == EPERM)
+            continue;
+        recovered += book.failClaim(claim.first, claim.second, why) ? 1 : 0;
+    }
+    return recovered;
 }

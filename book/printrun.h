@@ -78,4 +78,10 @@ int followJobs(OrderBook &book, PrintSubmission &submission);
 // Who claims, for the book: this computer and process.
 QString claimOwner();
 
+// Claims left by programs of this computer that are no longer running (a
+// crash, a power cut between the claim and the job): failed with `why`, so
+// that the operator sees them and "print the unprinted" takes them again.
+// Another computer's claims are left to it.
+int recoverInterruptedClaims(OrderBook &book, const QString &why);
+
 #endif // PRINTRUN_H

@@ -166,6 +166,9 @@ OrdersWindow::OrdersWindow(const QString &folderPath, QWidget *parent)
     for (const QString &name : projects.entryList({QStringLiteral("*.prj")}, QDir::Files, QDir::Name))
         ui->Proyecto->addItem(QDir(folderPath).relativeFilePath(projects.filePath(name)));
 
+    flagTimer.setSingleShot(true);
+    flagTimer.setInterval(0);
+    connect(&flagTimer, &QTimer::timeout, this, &OrdersWindow::flagSome);
     saveTimer.setSingleShot(true);
     saveTimer.setInterval(400);
     connect(&saveTimer, &QTimer::timeout, this, &OrdersWindow::flushSave);
@@ -233,8 +236,13 @@ bool OrdersWindow::openBook(QString *message)
         }
         return false;
     }
+    if (recoverInterruptedClaims(orderBook, text("PedInterrumpida")) > 0)
+        say(text("PedHayInterrumpidas"));
     seenChanges = orderBook.changeCount();
     reload();
+    // The first ribbon of the day is in the preview from the start.
+    if (!shown.empty() && !shown.front().ribbons.empty())
+        selectRibbon(shown.front().id, 0);
     // A server's notices show another computer's change at once; the
     // polling stays for SQLite and for notices missed while disconnected.
     if (QSqlDriver *notices = orderBook.changeNotices())
@@ -304,6 +312,7 @@ QStringList OrdersWindow::ribbonProblems(const OrderRibbon &ribbon) const
 void OrdersWindow::fillList()
 {
     loading = true;
+    unflagged.clear();
     ui->Pedidos->clear();
     const bool overdue = ui->Atrasados->isChecked();
     QTreeWidgetItem *select = nullptr;
@@ -320,7 +329,6 @@ void OrdersWindow::fillList()
         top->setData(0, RibbonIndexRole, -1);
         if (o.id == currentOrderId && currentRibbon < 0)
             select = top;
-        bool flagged = false;
         for (size_t i = 0; i < o.ribbons.size(); ++i) {
             const OrderRibbon &r = o.ribbons[i];
             auto *child = new QTreeWidgetItem(top);
@@ -331,19 +339,21 @@ void OrdersWindow::fillList()
             child->setText(4, status);
             child->setData(0, OrderIdRole, o.id);
             child->setData(0, RibbonIndexRole, int(i));
-            const QStringList problems = r.status == RibbonStatus::Cancelled ? QStringList() : ribbonProblems(r);
-            if (!problems.isEmpty()) {
-                flagged = true;
-                child->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
-                child->setText(0, problems.first());
-                child->setToolTip(0, problems.join(QLatin1Char('\n')));
+            // Checks not remembered are made after the list shows, a few
+            // rows at a time, so that a day opens at once.
+            const auto known = problemCache.find(r.id);
+            if (r.status != RibbonStatus::Cancelled) {
+                if (known != problemCache.end() && known->second.first.sameContent(r))
+                    flagItem(child, known->second.second);
+                else
+                    unflagged.emplace_back(o.id, int(i));
             }
             if (o.id == currentOrderId && int(i) == currentRibbon)
                 select = child;
         }
-        if (flagged)
-            top->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
     }
+    if (!unflagged.empty())
+        flagTimer.start();
     ui->Pedidos->expandAll();
     for (int c = 0; c < 5; ++c)
         ui->Pedidos->resizeColumnToContents(c);
@@ -356,6 +366,48 @@ void OrdersWindow::fillList()
     }
     fillEditors();
     showPreview();
+}
+
+QStringList OrdersWindow::cachedProblems(const OrderRibbon &ribbon)
+{
+    const auto known = problemCache.find(ribbon.id);
+    if (known != problemCache.end() && known->second.first.sameContent(ribbon))
+        return known->second.second;
+    const QStringList problems = ribbonProblems(ribbon);
+    if (ribbon.id != 0)
+        problemCache[ribbon.id] = {ribbon, problems};
+    return problems;
+}
+
+void OrdersWindow::flagItem(QTreeWidgetItem *item, const QStringList &problems)
+{
+    if (problems.isEmpty())
+        return;
+    const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    item->setIcon(0, warning);
+    item->setText(0, problems.first());
+    item->setToolTip(0, problems.join(QLatin1Char('\n')));
+    if (item->parent())
+        item->parent()->setIcon(0, warning);
+}
+
+void OrdersWindow::flagSome()
+{
+    for (int n = 0; n < 4 && !unflagged.empty(); ++n) {
+        const auto next = unflagged.front();
+        unflagged.erase(unflagged.begin());
+        const Order *o = shownOrder(next.first);
+        if (!o || next.second >= int(o->ribbons.size()))
+            continue;
+        const QStringList problems = cachedProblems(o->ribbons[size_t(next.second)]);
+        for (int t = 0; t < ui->Pedidos->topLevelItemCount(); ++t) {
+            QTreeWidgetItem *top = ui->Pedidos->topLevelItem(t);
+            if (top->data(0, OrderIdRole).toLongLong() == next.first && top->child(next.second))
+                flagItem(top->child(next.second), problems);
+        }
+    }
+    if (!unflagged.empty())
+        flagTimer.start();
 }
 
 bool OrdersWindow::selectRibbon(qint64 orderId, int ribbonIndex)
@@ -441,7 +493,7 @@ void OrdersWindow::fillEditors()
     if (r && project < 0)
         ui->Proyecto->addItem(r->project);
     ui->Proyecto->setCurrentIndex(r ? ui->Proyecto->findText(r->project) : -1);
-    ui->Problemas->setText(r ? ribbonProblems(*r).join(QLatin1Char('\n')) : QString());
+    ui->Problemas->setText(r ? cachedProblems(*r).join(QLatin1Char('\n')) : QString());
     loading = false;
 }
 
@@ -1008,16 +1060,16 @@ bool OrdersWindow::importCsv(const QString &path)
         QMessageBox::warning(this, text("PedTitulo"), text("PedErrorImportar").arg(path, problemList(problems)));
         return false;
     }
-    int saved = 0;
-    for (Order &o : orders)
-        if (orderBook.saveOrder(&o))
-            ++saved;
-    say(text("PedImportados").arg(saved).arg(QFileInfo(path).fileName()).arg(problems.size()));
-    if (saved < int(orders.size()))
+    // The whole day or nothing, so that a failed import can simply be
+    // done again.
+    if (!orderBook.saveOrders(&orders)) {
         QMessageBox::warning(this, text("PedTitulo"), text("PedErrorGuardar").arg(orderBook.errorDetail()));
+        return false;
+    }
+    say(text("PedImportados").arg(orders.size()).arg(QFileInfo(path).fileName()).arg(problems.size()));
     seenChanges = -1;
     pollBook();
-    return saved == int(orders.size());
+    return true;
 }
 
 void OrdersWindow::on_Importar_clicked()

@@ -64,6 +64,9 @@ public:
     void applyContent(const std::shared_ptr<Ref> &ref, const std::optional<Order> &content, bool typing,
                       int ribbonIndex);
 
+    // Whether every row shown has been checked.
+    bool allFlagged() const { return unflagged.empty(); }
+
 signals:
     void previewShown();
 
@@ -109,6 +112,11 @@ private:
     void showPreview();
     void showCanvas();
     QStringList ribbonProblems(const OrderRibbon &ribbon) const;
+    // The problems of a ribbon, remembered while its content stays the same.
+    QStringList cachedProblems(const OrderRibbon &ribbon);
+    void flagItem(QTreeWidgetItem *item, const QStringList &problems);
+    // Flags the next rows that wait for their check.
+    void flagSome();
     Order *shownOrder(qint64 id);
     Order *currentOrder();
     std::shared_ptr<Ref> refFor(qint64 id);
@@ -138,6 +146,9 @@ private:
     QTimer pollTimer;
     QTimer jobTimer;
     QImage preview;
+    std::map<qint64, std::pair<OrderRibbon, QStringList>> problemCache;
+    std::vector<std::pair<qint64, int>> unflagged; // order id, ribbon index
+    QTimer flagTimer;
     int resolution = 96;
 };
 

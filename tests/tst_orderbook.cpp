@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QtTest>
 
 #include <csignal>
@@ -380,6 +381,30 @@ private slots:
             QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     }
 
+    // An import is one change: a day whose last order cannot be written
+    // leaves none of it in the book.
+    void severalOrdersAllOrNone()
+    {
+        OrderBook book;
+        QVERIFY(book.open(location()));
+        const QDate day(2026, 12, 19);
+        Order kept = wreath(QDateTime(day, QTime(8, 0)), QStringLiteral("Antes"));
+        QVERIFY(book.saveOrder(&kept));
+        Order stale = kept;
+        kept.note = QStringLiteral("cambiado");
+        QVERIFY(book.saveOrder(&kept));
+        std::vector<Order> import{wreath(QDateTime(day, QTime(9, 0)), QStringLiteral("Uno")),
+                                  wreath(QDateTime(day, QTime(10, 0)), QStringLiteral("Dos")), stale};
+        QVERIFY(!book.saveOrders(&import));
+        QCOMPARE(book.error(), BookError::Conflict);
+        QCOMPARE(import[0].id, qint64(0));
+        QCOMPARE(int(book.ordersOfDay(day).size()), 1);
+        import.pop_back();
+        QVERIFY(book.saveOrders(&import));
+        QVERIFY(import[0].id > 0 && import[1].id > import[0].id);
+        QCOMPARE(int(book.ordersOfDay(day).size()), 3);
+    }
+
     void statusesAndClaims()
     {
         OrderBook counter;
@@ -429,6 +454,33 @@ private slots:
         QVERIFY(counter.cancelRibbons({a, b}));
         QVERIFY(!printer.claimRibbon(b, QStringLiteral("printer"), true));
         QVERIFY(printer.overdueOrders(due.addSecs(60)).empty());
+    }
+
+    // A claim of a program that died before its job went out is failed and
+    // printable again; a live program's claim and another computer's stay.
+    void interruptedClaimsRecovered()
+    {
+        OrderBook book;
+        QVERIFY(book.open(location()));
+        Order o = wreath(QDateTime(QDate(2026, 12, 19), QTime(11, 0)));
+        o.ribbons.push_back(o.ribbons.front());
+        QVERIFY(book.saveOrder(&o));
+        QProcess gone;
+        gone.start(QStringLiteral("true"), QStringList());
+        QVERIFY(gone.waitForStarted(10000));
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished(10000));
+        const QString host = QSysInfo::machineHostName();
+        QVERIFY(book.claimRibbon(o.ribbons[0].id, host + QStringLiteral(":%1").arg(pid)));
+        QVERIFY(book.claimRibbon(o.ribbons[1].id, claimOwner()));
+        QVERIFY(book.claimRibbon(o.ribbons[2].id, QStringLiteral("other-computer:%1").arg(pid)));
+        QCOMPARE(recoverInterruptedClaims(book, QStringLiteral("interrupted")), 1);
+        const Order read = *book.order(o.id);
+        QCOMPARE(read.ribbons[0].status, RibbonStatus::Failed);
+        QCOMPARE(read.ribbons[0].failure, QStringLiteral("interrupted"));
+        QCOMPARE(read.ribbons[1].status, RibbonStatus::Printing);
+        QCOMPARE(read.ribbons[2].status, RibbonStatus::Printing);
+        QVERIFY(book.claimRibbon(o.ribbons[0].id, claimOwner()));
     }
 
     void changesSeenByAnotherProgram()

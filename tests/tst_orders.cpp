@@ -233,6 +233,7 @@ private slots:
         file.close();
         QVERIFY(w->importCsv(csv));
         QCOMPARE(int(w->shownOrders().size()), 2);
+        QTRY_VERIFY(w->allFlagged());
         auto *tree = w->findChild<QTreeWidget *>(QStringLiteral("Pedidos"));
         QCOMPARE(tree->topLevelItemCount(), 2);
         QTreeWidgetItem *good = tree->topLevelItem(0);
@@ -342,8 +343,8 @@ private slots:
         QCOMPARE(lost.size(), 2);
 
         const std::vector<Order> stopped = w->book().ordersOfDay(QDate::currentDate());
-        QVERIFY2(stopped[1].ribbons[0].failure.contains(QStringLiteral("Out of ribbon")),
-                 qPrintable(stopped[1].ribbons[0].failure));
+        // The queue's reason, or the scheduler's refusal, whichever it gives.
+        QVERIFY2(stopped[1].ribbons[0].failure.contains(RejectingQueue), qPrintable(stopped[1].ribbons[0].failure));
         // Resumed on the good queue, chosen in the settings meanwhile.
         QVERIFY(app.open(QIODevice::WriteOnly | QIODevice::Truncate));
         app.write(QStringLiteral("{\"Printer\": \"%1\"}").arg(GoodQueue).toUtf8());
