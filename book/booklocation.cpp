@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
 #include <tuple>
 
 QString BookLocation::describe() const
@@ -107,4 +111,42 @@ bool writeBookLocation(const QString &folder, const BookLocation &location, QStr
         return false;
     }
     return true;
+}
+
+BookProbe probeBook(const BookLocation &location)
+{
+    BookProbe probe;
+    if (location.engine == BookLocation::Engine::Sqlite && !QFileInfo::exists(location.sqlitePath)) {
+        // Opening would create it.
+        probe.reached = true;
+        return probe;
+    }
+    const QString name = QStringLiteral("book-probe");
+    {
+        const bool postgres = location.engine == BookLocation::Engine::Postgres;
+        QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+        if (postgres) {
+            db.setHostName(location.host);
+            db.setPort(location.port);
+            db.setDatabaseName(location.database);
+            db.setUserName(location.user);
+            db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        } else {
+            db.setDatabaseName(location.sqlitePath);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        }
+        if (!db.open()) {
+            probe.why = db.lastError().text();
+        } else {
+            probe.reached = true;
+            if (db.tables().contains(QStringLiteral("book_meta"))) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT value FROM book_meta WHERE name = 'schema'")) && q.next())
+                    probe.schema = q.value(0).toString().toInt();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return probe;
 }

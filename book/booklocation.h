@@ -36,4 +36,15 @@ bool bookLocationFromArgument(const QString &argument, BookLocation *location, Q
 // A SQLite location removes pedidos.cnf.
 bool writeBookLocation(const QString &folder, const BookLocation &location, QString *error);
 
+// Whether the book can be reached, without creating or changing anything:
+// the server answers, and what the database holds (no book yet, a book of
+// schema N). False with the server's or the file's message.
+struct BookProbe
+{
+    bool reached = false;
+    int schema = 0; // 0: no book there yet
+    QString why;
+};
+BookProbe probeBook(const BookLocation &location);
+
 #endif // BOOKLOCATION_H

@@ -1,4 +1,5 @@
 #include "orders/orderswindow.h"
+#include "orders/booksettingsdialog.h"
 #include "ui_orderswindow.h"
 
 #include "batch/batchoutput.h"
@@ -1180,4 +1181,15 @@ void OrdersWindow::on_AbrirVentana_clicked()
         say(text("PedErrorVentana").arg(program));
     else
         say(text("PedProyectoEscrito").arg(relative));
+}
+
+void OrdersWindow::on_LibroPedidos_clicked()
+{
+    flushSave();
+    BookSettingsDialog dialog(folderPath, language, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString message;
+    if (!openBook(&message))
+        QMessageBox::warning(this, windowTitle(), message);
 }
