@@ -27,6 +27,7 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -76,6 +77,7 @@ int printAll(const QString &folder, const QString &owner, const QString &queue)
     const int resolution = RibbonPrintJob(queue, QString()).resolution();
     CupsPrintSubmission submission;
     int sent = 0;
+    int refusals = 0;
     for (;;) {
         std::vector<RunRibbon> planned;
         std::vector<BatchProblem> problems;
@@ -86,8 +88,16 @@ int printAll(const QString &folder, const QString &owner, const QString &queue)
             break;
         const RunResult run = printRibbons(book, submission, queue, planned, working, owner, false, nullptr);
         sent += run.sent;
-        if (run.stopped)
-            return 5;
+        // The scheduler takes so many jobs at a time; a refused one is
+        // failed in the book, so unprinted again for the next round.
+        if (run.stopped) {
+            if (++refusals > 1000) {
+                std::printf("%d\n", sent);
+                std::fprintf(stderr, "bench_sharedbook: %s: %s\n", qUtf8Printable(queue), qUtf8Printable(run.why));
+                return 5;
+            }
+            QThread::msleep(500);
+        }
     }
     std::printf("%d\n", sent);
     return 0;
@@ -232,6 +242,7 @@ int main(int argc, char **argv)
     clock.restart();
     for (int i = 0; i < processes; ++i) {
         children.emplace_back(new QProcess);
+        children.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         children.back()->start(self, {QStringLiteral("print"), dir.path(), QStringLiteral("p%1").arg(i),
                                       QStringLiteral("Banco_%1").arg(i)});
     }
