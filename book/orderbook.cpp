@@ -3,6 +3,7 @@
 #include "book/bookdialect.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -138,6 +139,7 @@ const int OrderBook::SchemaVersion = 2;
 struct OrderBook::Private
 {
     BookLocation location;
+    QElapsedTimer lastAttempt; // the last try to connect again
     const BookDialect *dialect = nullptr;
     QString connection;
     QSqlDatabase db;
@@ -226,8 +228,14 @@ bool OrderBook::usable()
     lastError = BookError::None;
     if (d->db.isOpen())
         return true;
-    if (d->dialect && d->dialect->networked && reconnect())
-        return true;
+    // A server out of reach is tried again once a second, not on every
+    // call: each try may wait for the network.
+    if (d->dialect && d->dialect->networked
+        && (!d->lastAttempt.isValid() || d->lastAttempt.elapsed() >= 1000)) {
+        d->lastAttempt.start();
+        if (reconnect())
+            return true;
+    }
     if (lastError == BookError::None)
         fail(BookError::Disconnected, QStringLiteral("the book is not open"));
     return false;

@@ -281,9 +281,16 @@ void OrdersWindow::reload()
 
 void OrdersWindow::pollBook()
 {
-    if (!orderBook.isOpen() || pendingSaveId != 0)
+    if (pendingSaveId != 0)
         return;
+    // Also what brings a lost server connection back.
     const qint64 count = orderBook.changeCount();
+    if (count < 0) {
+        // The day on screen stays as it was rather than emptied.
+        if (orderBook.error() == BookError::Disconnected)
+            say(text("PedSinConexion").arg(orderBook.location().describe()));
+        return;
+    }
     if (count == seenChanges)
         return;
     seenChanges = count;
@@ -556,6 +563,13 @@ bool OrdersWindow::save(Order &order)
                 return true;
             }
         }
+    }
+    if (orderBook.error() == BookError::Disconnected && order.id != 0) {
+        // Kept on screen and tried again until the server is back.
+        say(text("PedSinConexion").arg(orderBook.location().describe()));
+        pendingSaveId = order.id;
+        saveTimer.start();
+        return false;
     }
     QMessageBox::warning(this, text("PedTitulo"), text("PedErrorGuardar").arg(orderBook.errorDetail()));
     return false;

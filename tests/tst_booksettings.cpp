@@ -1,12 +1,14 @@
-// The orders program's page for the order book, offscreen, against a real
-// PostgreSQL server of the test's own: the connection tried as the shop
-// would, and pedidos.cnf written without a password.
+// The orders program on a shared book, offscreen, against a real PostgreSQL
+// server of the test's own: the book's page (the connection tried as the
+// shop would, pedidos.cnf written without a password), and the window when
+// the server goes away and comes back.
 
 #include "book/booklocation.h"
 #include "book/orderbook.h"
 #include "core/jsonfile.h"
 #include "core/languagefile.h"
 #include "orders/booksettingsdialog.h"
+#include "orders/orderswindow.h"
 #include "postgres/privatepostgres.h"
 
 #include <QDialogButtonBox>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QtTest>
 
 class TestBookSettings : public QObject
@@ -98,6 +101,61 @@ private slots:
         child<QRadioButton>(again, "LibroLocal")->setChecked(true);
         QTest::mouseClick(child<QDialogButtonBox>(again, "Botones")->button(QDialogButtonBox::Save), Qt::LeftButton);
         QVERIFY(!QFile::exists(bookSettingsPath(folder.path())));
+    }
+
+    // An edit typed while the server is away stays on screen, the window
+    // says so, and it reaches the book once the server is back; another
+    // computer's order shows without waiting for the polling.
+    void windowOutlivesTheServer()
+    {
+        QTemporaryDir work;
+        const QString folder = work.path();
+        QDirIterator it(QStringLiteral(TESVALUN_RUN_DIR), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString target = folder + QLatin1Char('/') + QDir(QStringLiteral(TESVALUN_RUN_DIR)).relativeFilePath(file);
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QVERIFY(QFile::copy(file, target));
+        }
+        QFile::remove(folder + QStringLiteral("/pedidos.sqlite"));
+        QVERIFY2(server.createDatabase(QStringLiteral("ventana")), qPrintable(server.errorString()));
+        BookLocation shared;
+        shared.engine = BookLocation::Engine::Postgres;
+        shared.host = server.socketFolder();
+        shared.port = server.port();
+        shared.user = server.user();
+        shared.database = QStringLiteral("ventana");
+        QString error;
+        QVERIFY(writeBookLocation(folder, shared, &error));
+        QDir::setCurrent(folder);
+
+        OrdersWindow w(folder);
+        QString message;
+        QVERIFY2(w.openBook(&message), qPrintable(message));
+        w.show();
+        OrderBook other;
+        QVERIFY(other.open(shared));
+        Order o;
+        o.customer = QStringLiteral("Otro mostrador");
+        o.due = QDateTime(QDate::currentDate(), QTime(12, 0));
+        o.ribbons.push_back(OrderRibbon());
+        QVERIFY(other.saveOrder(&o));
+        QTRY_COMPARE_WITH_TIMEOUT(int(w.shownOrders().size()), 1, 900);
+
+        QVERIFY(w.selectRibbon(o.id, 0));
+        server.stop();
+        auto *customer = w.findChild<QLineEdit *>(QStringLiteral("Cliente"));
+        QVERIFY(customer && customer->isEnabled() && customer->text() == o.customer);
+        customer->selectAll();
+        QTest::keyClicks(customer, QStringLiteral("Ana Ruiz"));
+        w.flushSave();
+        QTRY_VERIFY(!w.statusBar()->currentMessage().isEmpty());
+        QVERIFY2(w.statusBar()->currentMessage().contains(server.socketFolder()), qPrintable(w.statusBar()->currentMessage()));
+        QCOMPARE(w.shownOrders().front().customer, QStringLiteral("Ana Ruiz"));
+
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(other.order(o.id) && other.order(o.id)->customer == QStringLiteral("Ana Ruiz"), 10000);
+        QCOMPARE(w.shownOrders().front().customer, QStringLiteral("Ana Ruiz"));
     }
 
     void serverNeedsAHost()

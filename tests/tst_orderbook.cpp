@@ -718,7 +718,7 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         // The kept edit goes in on the next try, over the revision it was
         // made from.
-        QVERIFY2(book.saveOrder(&edited), qPrintable(book.errorDetail()));
+        QTRY_VERIFY2_WITH_TIMEOUT(book.saveOrder(&edited), qPrintable(book.errorDetail()), 5000);
         QCOMPARE(book.order(o.id)->note, QStringLiteral("sin conexión"));
         QCOMPARE(book.order(o.id)->ribbons[0].status, RibbonStatus::Pending);
     }
