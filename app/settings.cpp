@@ -5,7 +5,9 @@
 #include "core/languagefile.h"
 #include "core/pixels.h"
 
+#include <QDir>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QPrinterInfo>
 
 Settings::Settings(QWidget *parent)
@@ -22,8 +24,18 @@ Settings::~Settings() = default;
 void Settings::fillForm()
 {
     const int printer = ui->Impresora->findText(printerName);
-    if (printer >= 0)
+    if (printer >= 0) {
         ui->Impresora->setCurrentIndex(printer);
+    } else if (!printerName.isEmpty() && ui->Impresora->findData(printerName) < 0) {
+        // A configured printer that is not installed (yet, or any more) is
+        // listed, marked and chosen, so that OK never puts another in its
+        // place behind the operator's back. The item's data is its name.
+        const QString marked = interfaceMessage(readLanguageFile(languageCode),
+                                                QStringLiteral("ImpresoraNoInstalada"),
+                                                QStringLiteral("%1 (no instalada)"));
+        ui->Impresora->insertItem(0, marked.arg(printerName), printerName);
+        ui->Impresora->setCurrentIndex(0);
+    }
     ui->MaxDriver->setValue(maxDriver);
     ui->Imagenes->setText(imgPath);
     ui->Desinys->setText(prjPath);
@@ -49,6 +61,20 @@ void Settings::on_buttonBox_accepted()
     // The box goes up to twelve nines, the member is an int: truncated toward
     // zero and held at INT_MAX, so the saved value reads back as stored.
     mainWindow->maxDriver = saturateToInt(ui->MaxDriver->value());
-    mainWindow->printerName = ui->Impresora->currentText();
-    mainWindow->saveAppConfiguration();
+    const QVariant uninstalled = ui->Impresora->currentData();
+    mainWindow->printerName = uninstalled.isValid() ? uninstalled.toString() : ui->Impresora->currentText();
+    QString why;
+    if (!mainWindow->saveAppConfiguration(&why)) {
+        // Said, or the change would be lost at the next start unnoticed.
+        const QJsonObject language = readLanguageFile(languageCode);
+        QMessageBox box(QMessageBox::Warning, interfaceMessage(language, QStringLiteral("Configuracin"),
+                                                               QStringLiteral("Configuración")),
+                        interfaceMessage(language, QStringLiteral("ErrorGuardarConfiguracion"),
+                                         QStringLiteral("No se ha podido guardar la configuración en %1.\n%2\n"
+                                                        "Los valores nuevos se usan hasta que se cierre el programa."))
+                            .arg(QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/app.cnf")), why),
+                        QMessageBox::Ok, mainWindow);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
 }

@@ -826,14 +826,16 @@ bool OrderBook::failClaim(qint64 ribbonId, const QString &owner, const QString &
                       {QStringLiteral(":id"), ribbonId}});
 }
 
-std::vector<OrderRibbon> OrderBook::ribbonsAwaitingOutcome()
+std::vector<OrderRibbon> OrderBook::ribbonsAwaitingOutcome(const QDateTime &since)
 {
     std::vector<OrderRibbon> out;
     if (!usable())
         return out;
-    QSqlQuery q(d->db);
-    if (!q.exec(QStringLiteral("SELECT id, printer, job_id FROM ribbons WHERE status = %1 AND job_id > 0")
-                    .arg(int(RibbonStatus::Sent)))) {
+    QSqlQuery q;
+    if (!d->run(q, QStringLiteral("SELECT id, printer, job_id FROM ribbons WHERE status = %1 AND job_id > 0 "
+                                  "AND status_at >= :since")
+                       .arg(int(RibbonStatus::Sent)),
+                {{QStringLiteral(":since"), utcText(since)}})) {
         fail(BookError::Failed, q.lastError().text());
         return out;
     }

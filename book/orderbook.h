@@ -132,8 +132,8 @@ public:
     std::vector<std::pair<qint64, QString>> claims();
     // A claim whose program ended before its job went out: failed, with why.
     bool failClaim(qint64 ribbonId, const QString &owner, const QString &why);
-    // Sent ribbons whose job's outcome is still to be learnt.
-    std::vector<OrderRibbon> ribbonsAwaitingOutcome();
+    // Ribbons sent since `since` whose job's outcome is still to be learnt.
+    std::vector<OrderRibbon> ribbonsAwaitingOutcome(const QDateTime &since);
 
     // Every order, by due time, for a copy or a backup.
     std::vector<Order> allOrders();

@@ -147,7 +147,7 @@ RunResult printRibbons(OrderBook &book, PrintSubmission &submission, const QStri
 int followJobs(OrderBook &book, PrintSubmission &submission)
 {
     int ended = 0;
-    for (const OrderRibbon &r : book.ribbonsAwaitingOutcome()) {
+    for (const OrderRibbon &r : book.ribbonsAwaitingOutcome(QDateTime::currentDateTimeUtc().addDays(-2))) {
         QString why;
         switch (submission.jobState(r.printer, r.jobId, &why)) {
         case PrintSubmission::JobState::Completed:

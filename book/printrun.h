@@ -72,7 +72,8 @@ RunResult printRibbons(OrderBook &book, PrintSubmission &submission, const QStri
                        const std::vector<RunRibbon> &ribbons, const WorkingFolder &folder, const QString &owner,
                        bool reprint, const std::function<bool(int index)> &progress);
 
-// Asks the queue about every sent ribbon and records those whose job ended.
+// Asks the queue about the ribbons sent in the last two days and records
+// those whose job ended; older jobs have left the scheduler's memory.
 int followJobs(OrderBook &book, PrintSubmission &submission);
 
 // Who claims, for the book: this computer and process.

@@ -1189,9 +1189,10 @@ void OrdersWindow::on_AbrirVentana_clicked()
         r.cells = QJsonObject();
     });
     flushSave();
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/tesvalun");
-    const QString program = QFileInfo(beside).isExecutable() ? beside : QStringLiteral("tesvalun");
-    if (!QProcess::startDetached(program, {}, folderPath))
+    // The window installed beside this program, never another one found on
+    // the way.
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tesvalun");
+    if (!QFileInfo(program).isExecutable() || !QProcess::startDetached(program, {}, folderPath))
         say(text("PedErrorVentana").arg(program));
     else
         say(text("PedProyectoEscrito").arg(relative));

@@ -80,8 +80,9 @@ install(FILES ${_pkg_source}/tesvalun.lintian-overrides
 if(CMAKE_OBJCOPY)
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
-            foreach(_program tesvalun tesvalun-batch tesvalun-pedidos)
-                set(_path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${_program}\")
+            foreach(_program ${CMAKE_INSTALL_LIBEXECDIR}/tesvalun/tesvalun ${CMAKE_INSTALL_BINDIR}/tesvalun-batch
+                     ${CMAKE_INSTALL_BINDIR}/tesvalun-pedidos)
+                set(_path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${_program}\")
                 if(EXISTS \"\${_path}\")
                     execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${_path}\")
                 endif()
@@ -116,9 +117,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The default design's fonts and the order book's database driver, a Qt
-# plugin dpkg-shlibdeps cannot see; it adds the libraries.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libqt5sql5-sqlite")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, printer-driver-cups-pdf")
+# The default design's fonts, Qt's own Spanish texts and the order book's
+# database driver, a Qt plugin dpkg-shlibdeps cannot see; it adds the
+# libraries. Ayuda opens help.pdf through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qttranslations5-l10n, libqt5sql5-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, printer-driver-cups-pdf, xdg-utils, evince | pdf-viewer")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

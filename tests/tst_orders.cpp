@@ -11,6 +11,8 @@
 #include "pdftools.h"
 
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -211,6 +213,55 @@ private slots:
         QVERIFY(mine == *window.ribbonImage);
     }
 
+    // Duplicate, cancel and its undo, a ribbon turned into a project, a proof.
+    void editsAtTheCounter()
+    {
+        auto w = openWindow();
+        typeWreath(*w);
+        const qint64 first = w->shownOrders().front().id;
+        QVERIFY(w->selectRibbon(first, -1));
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Duplicar")), Qt::LeftButton);
+        std::vector<Order> day = w->book().ordersOfDay(QDate::currentDate());
+        QCOMPARE(int(day.size()), 2);
+        QCOMPARE(day[1].ribbons.size(), day[0].ribbons.size());
+        QCOMPARE(day[1].ribbons[1].text1, day[0].ribbons[1].text1);
+
+        // Cancelling one ribbon, then undoing it.
+        QVERIFY(w->selectRibbon(first, 1));
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Cancelar")), Qt::LeftButton);
+        QCOMPARE(w->book().order(first)->ribbons[1].status, RibbonStatus::Cancelled);
+        QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w->book().order(first)->ribbons[1].status, RibbonStatus::Pending);
+
+        // A proof of the first order: one page per ribbon, and marked sent.
+        QVERIFY(w->selectRibbon(first, -1));
+        const QString proof = folder + QStringLiteral("/prueba.pdf");
+        QVERIFY(w->writeProof(proof, {w->book().order(first)->ribbons[0].id, w->book().order(first)->ribbons[1].id}));
+        QString why;
+        QCOMPARE(pdfPageSizes(proof, &why).size(), 2);
+        QCOMPARE(withoutSpaces(pdfText(proof, 2, &why)), QStringLiteral("Tushijosynietos"));
+        const Order proofed = *w->book().order(first);
+        for (const OrderRibbon &r : proofed.ribbons)
+            QCOMPARE(r.status, RibbonStatus::ProofSent);
+
+        // Designed in the window: the ribbon becomes a project of its own
+        // that gives the same design.
+        QVERIFY(w->selectRibbon(first, 1));
+        const OrderRibbon before = w->book().order(first)->ribbons[1];
+        const WorkingFolder working = readWorkingFolder(folder, QFontDatabase().families());
+        RibbonSource was;
+        std::vector<BatchProblem> problems;
+        QVERIFY(orderRibbonSource(before, working, &was, &problems));
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("AbrirVentana")), Qt::LeftButton);
+        const OrderRibbon after = w->book().order(first)->ribbons[1];
+        QCOMPARE(after.project, QStringLiteral("proyectos/pedido-%1-2.prj").arg(first));
+        QVERIFY(QFileInfo::exists(folder + QLatin1Char('/') + after.project));
+        RibbonSource now;
+        QVERIFY(orderRibbonSource(after, working, &now, &problems));
+        QVERIFY(designAsLoaded(now.design, working.startDesign, working.families)
+                == designAsLoaded(was.design, working.startDesign, working.families));
+    }
+
     void anotherWindowSeesTheChange()
     {
         auto counter = openWindow();
@@ -362,6 +413,50 @@ private slots:
         for (const Order &o : w->book().ordersOfDay(QDate::currentDate()))
             for (const OrderRibbon &r : o.ribbons)
                 QCOMPARE(r.status, RibbonStatus::Sent);
+    }
+
+    // Every text of the window from the language file chosen in lng.cnf.
+    void speaksTheConfiguredLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("printAll");
+        QTest::newRow("Spanish") << 0 << QStringLiteral("Tesvalun — pedidos") << QStringLiteral("Imprimir las no impresas");
+        QTest::newRow("English") << 1 << QStringLiteral("Tesvalun — orders") << QStringLiteral("Print the unprinted");
+    }
+
+    void speaksTheConfiguredLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, printAll);
+        QFile lng(folder + QStringLiteral("/lng.cnf"));
+        QVERIFY(lng.open(QIODevice::WriteOnly));
+        lng.write(QStringLiteral("{\"Idioma\": %1}").arg(language).toUtf8());
+        lng.close();
+        auto w = openWindow();
+        QCOMPARE(w->windowTitle(), title);
+        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("ImprimirPendientes"))->text(), printAll);
+        // No control is left with the form's own words in the other language.
+        const QJsonObject es = QJsonDocument::fromJson([&] {
+            QFile f(folder + QStringLiteral("/es.lng"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }()).object();
+        const QJsonObject en = QJsonDocument::fromJson([&] {
+            QFile f(folder + QStringLiteral("/en.lng"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }()).object();
+        const QJsonObject &mine = language == 0 ? es : en;
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+            if (b->objectName().isEmpty() || b->text().isEmpty())
+                continue;
+            const QString key = QStringLiteral("Ped") + b->objectName();
+            QVERIFY2(mine.contains(key), qPrintable(key));
+            QCOMPARE(b->text(), mine.value(key).toString());
+        }
+        for (const QString &key : es.keys())
+            if (key.startsWith(QLatin1String("Ped")) || key.startsWith(QLatin1String("Estado")))
+                QVERIFY2(en.contains(key), qPrintable(key));
     }
 
     void refusesANewerBook()
