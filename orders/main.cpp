@@ -2,6 +2,10 @@
 #include "book/orderbook.h"
 #include "orders/orderswindow.h"
 
+#include "core/jsonfile.h"
+#include "core/languagefile.h"
+#include "core/platformsetup.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -137,8 +141,21 @@ int main(int argc, char *argv[])
     QString folder = parser.value(folderOption);
     if (folder.isEmpty())
         folder = QFileInfo::exists(QStringLiteral("Tesvalun.cnf")) ? QDir::currentPath() : installedFolder();
+    const bool given = parser.isSet(folderOption);
+    preferNoOpenGLIntegration();
     if (!QFileInfo(folder).isDir()) {
         std::fprintf(stderr, "tesvalun-pedidos: %s: no such folder\n", qUtf8Printable(folder));
+        if (given)
+            return 2;
+        // Started from the menu before the window ever ran: the folder the
+        // window's launcher makes does not exist yet. Said on screen, in the
+        // words of the shipped language file.
+        QApplication app(argc, argv);
+        const QJsonObject language = readJsonObjectFile(QCoreApplication::applicationDirPath()
+                                                        + QStringLiteral("/../share/tesvalun/es.lng"));
+        const QString text = languageText(language, QStringLiteral("PedSinCarpeta"));
+        QMessageBox::critical(nullptr, languageText(language, QStringLiteral("PedTitulo")),
+                              text.isEmpty() ? folder : text.arg(folder));
         return 2;
     }
     folder = QDir(folder).absolutePath();

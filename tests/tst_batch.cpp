@@ -777,6 +777,10 @@ void TestBatch::printsLikeTheWindow_data()
     QTest::newRow("turned pictures")
         << QVariantMap{{"IOrientacion1", 1}, {"IMGT", 2}, {"IImagen2", "orders/fotos/other.png"}, {"IOrientacion2", 1}};
     QTest::newRow("automatic length") << QVariantMap{{"CLargo", 0}, {"Texto2", "UNA LINEA MAS LARGA QUE LA OTRA"}};
+    // What the check finds (and measures on the command's paper) is what
+    // the window prints.
+    QTest::newRow("a text cut short")
+        << QVariantMap{{"Texto2", "Tus compañeros de Talleres Mecánicos Hermanos Fernández"}, {"LAjuste1", -6}};
 }
 
 void TestBatch::printsLikeTheWindow()

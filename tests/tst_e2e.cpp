@@ -406,6 +406,12 @@ void TestEndToEnd::ordersProgramShowsTheDayAndCloses()
     QVERIFY(state.maximizedHorizontally && state.maximizedVertically);
     QCOMPARE(state.title, QStringLiteral("Tesvalun \u2014 pedidos"));
     QVERIFY2(state.iconSizes.contains(QSize(256, 256)), "the window carries no 256 x 256 icon");
+    // As the window: no GL driver for a program that draws none.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray libraries = maps.readAll();
+    QVERIFY2(!libraries.contains("libGLX_mesa") && !libraries.contains("_dri.so"),
+             "the orders program loaded a GL driver");
     probe->grabScreen().save(QStringLiteral("tst_e2e-orders.png"));
     QVERIFY(probe->requestClose(window));
     QVERIFY2(program.waitForFinished(ExitTimeoutMs), "the orders program did not end after its window was closed");
