@@ -38,6 +38,18 @@ bool sqliteDatabase(QSqlDatabase &db, QString *error)
     return run(db, "PRAGMA synchronous = FULL", error);
 }
 
+bool postgresConnection(QSqlDatabase &db, QString *error)
+{
+    // As SQLite's busy timeout: a writer waits for another's transaction,
+    // but not for ever on a program that hangs with a lock.
+    return run(db, "SET lock_timeout = '10s'", error) && run(db, "SET client_min_messages = warning", error);
+}
+
+bool postgresDatabase(QSqlDatabase &, QString *)
+{
+    return true;
+}
+
 } // namespace
 
 const BookDialect &sqliteDialect()
@@ -50,8 +62,37 @@ const BookDialect &sqliteDialect()
         QStringLiteral("BEGIN IMMEDIATE"),
         QStringLiteral("BEGIN"),
         QStringLiteral("SELECT count(*) FROM sqlite_master"),
+        QString(),
+        QString(),
+        QString(),
+        false,
         sqliteConnection,
         sqliteDatabase,
+    };
+    return dialect;
+}
+
+const BookDialect &postgresDialect()
+{
+    // Writers queue on one advisory lock, as on SQLite's write lock: a
+    // migration is read and made by one program at a time, and the change
+    // count rises in commit order. Readers see one snapshot.
+    static const BookDialect dialect{
+        QStringLiteral("QPSQL"),
+        QStringLiteral("BIGSERIAL PRIMARY KEY"),
+        QStringLiteral("DOUBLE PRECISION"),
+        QStringLiteral("BIGINT"),
+        QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(7521803)"),
+        QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"),
+        QStringLiteral("SELECT 1"),
+        QStringLiteral("NOTIFY tesvalun_book"),
+        QStringLiteral("tesvalun_book"),
+        QStringLiteral("SELECT setval(pg_get_serial_sequence('orders', 'id'), coalesce(max(id), 0) + 1, false) "
+                       "FROM orders; SELECT setval(pg_get_serial_sequence('ribbons', 'id'), "
+                       "coalesce(max(id), 0) + 1, false) FROM ribbons"),
+        true,
+        postgresConnection,
+        postgresDatabase,
     };
     return dialect;
 }

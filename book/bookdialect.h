@@ -11,7 +11,7 @@ class QSqlDatabase;
 // elsewhere are plain SQL both engines take (INSERT ... RETURNING,
 // ON CONFLICT ... DO UPDATE, conditional UPDATEs for claims). Other
 // programs' changes are noticed by polling the change count, which works on
-// every engine.
+// every engine, and sooner where the engine sends notices.
 struct BookDialect
 {
     QString driver;
@@ -26,6 +26,15 @@ struct BookDialect
     // A read any database of the engine answers: fails on a file that is
     // none.
     QString probe;
+    // Run inside every writing transaction; the notice goes out at commit.
+    // Empty where the engine has none.
+    QString notifyChange;
+    QString changeChannel;
+    // After rows were written with their own ids: the next new id follows
+    // them.
+    QString afterExplicitIds;
+    // A lost connection is worth opening again (a server, not a file).
+    bool networked;
 
     // Session settings after the connection is open, before the schema is
     // read; false with the database's message.
@@ -36,5 +45,6 @@ struct BookDialect
 };
 
 const BookDialect &sqliteDialect();
+const BookDialect &postgresDialect();
 
 #endif // BOOKDIALECT_H

@@ -3,9 +3,11 @@
 #include "book/bookdialect.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -136,6 +138,8 @@ const int OrderBook::SchemaVersion = 2;
 
 struct OrderBook::Private
 {
+    BookLocation location;
+    QElapsedTimer lastAttempt; // the last try to connect again
     const BookDialect *dialect = nullptr;
     QString connection;
     QSqlDatabase db;
@@ -167,6 +171,15 @@ bool OrderBook::fail(BookError error, const QString &detail)
 {
     lastError = error;
     lastDetail = detail;
+    // A statement that failed on a server that no longer answers: the
+    // connection is dropped, to be made again by the next call.
+    if (error == BookError::Failed && d->dialect && d->dialect->networked) {
+        QSqlQuery probe(d->db);
+        if (!d->db.isOpen() || !probe.exec(d->dialect->probe)) {
+            lastError = BookError::Disconnected;
+            d->db.close();
+        }
+    }
     return false;
 }
 
@@ -187,16 +200,69 @@ void OrderBook::close()
 
 bool OrderBook::openSqlite(const QString &path, int version)
 {
+    BookLocation location;
+    location.sqlitePath = path;
+    return open(location, version);
+}
+
+const BookLocation &OrderBook::location() const
+{
+    return d->location;
+}
+
+bool OrderBook::open(const BookLocation &location, int version)
+{
     close();
+    d->location = location;
+    return connect(version);
+}
+
+bool OrderBook::reconnect()
+{
+    close();
+    return connect(SchemaVersion);
+}
+
+bool OrderBook::usable()
+{
+    lastError = BookError::None;
+    if (d->db.isOpen())
+        return true;
+    // A server out of reach is tried again once a second, not on every
+    // call: each try may wait for the network.
+    if (d->dialect && d->dialect->networked
+        && (!d->lastAttempt.isValid() || d->lastAttempt.elapsed() >= 1000)) {
+        d->lastAttempt.start();
+        if (reconnect())
+            return true;
+    }
+    if (lastError == BookError::None)
+        fail(BookError::Disconnected, QStringLiteral("the book is not open"));
+    return false;
+}
+
+bool OrderBook::connect(int version)
+{
     lastError = BookError::None;
     lastDetail.clear();
     foundVersion = 0;
-    d->dialect = &sqliteDialect();
+    const bool postgres = d->location.engine == BookLocation::Engine::Postgres;
+    d->dialect = postgres ? &postgresDialect() : &sqliteDialect();
     d->connection = QStringLiteral("orderbook-%1").arg(++connectionNumber);
+    ++connections;
     d->db = QSqlDatabase::addDatabase(d->dialect->driver, d->connection);
-    d->db.setDatabaseName(path);
+    if (postgres) {
+        d->db.setHostName(d->location.host);
+        d->db.setPort(d->location.port);
+        d->db.setDatabaseName(d->location.database);
+        d->db.setUserName(d->location.user);
+        // Never a password here: libpq takes it from ~/.pgpass or PGPASSWORD.
+        d->db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=tesvalun"));
+    } else {
+        d->db.setDatabaseName(d->location.sqlitePath);
+    }
     if (!d->db.open())
-        return fail(BookError::CannotOpen, d->db.lastError().text());
+        return fail(postgres ? BookError::Disconnected : BookError::CannotOpen, d->db.lastError().text());
 
     QString why;
     if (!d->dialect->setUpConnection(d->db, &why))
@@ -271,6 +337,8 @@ bool OrderBook::openSqlite(const QString &path, int version)
 
 qint64 OrderBook::changeCount()
 {
+    if (!usable())
+        return -1;
     QSqlQuery query(d->db);
     if (!query.exec(QStringLiteral("SELECT counter FROM book_changes")) || !query.next()) {
         fail(BookError::Failed, query.lastError().text());
@@ -299,6 +367,12 @@ bool inWriteTransaction(QSqlDatabase &db, const BookDialect &dialect, QString *e
         ok = bump.exec(QStringLiteral("UPDATE book_changes SET counter = counter + 1"));
         if (!ok)
             *error = bump.lastError().text();
+    }
+    if (ok && !dialect.notifyChange.isEmpty()) {
+        QSqlQuery notify(db);
+        ok = notify.exec(dialect.notifyChange);
+        if (!ok)
+            *error = notify.lastError().text();
     }
     if (ok) {
         QSqlQuery commit(db);
@@ -339,7 +413,8 @@ bool OrderBook::saveOrder(Order *order)
 
 bool OrderBook::saveOrders(std::vector<Order> *orders)
 {
-    lastError = BookError::None;
+    if (!usable())
+        return false;
     std::vector<Order> all = *orders;
     BookError kind = BookError::Failed;
     QString why;
@@ -459,10 +534,8 @@ bool OrderBook::saveOrders(std::vector<Order> *orders)
 std::vector<Order> OrderBook::loadOrders(const QString &where, const Binds &values)
 {
     std::vector<Order> orders;
-    if (!isOpen()) {
-        fail(BookError::Failed, QStringLiteral("the book is not open"));
+    if (!usable())
         return orders;
-    }
     QSqlQuery begin(d->db);
     if (!begin.exec(d->dialect->beginRead)) {
         fail(BookError::Failed, begin.lastError().text());
@@ -470,9 +543,11 @@ std::vector<Order> OrderBook::loadOrders(const QString &where, const Binds &valu
     }
     std::map<qint64, size_t> index;
     QSqlQuery q;
-    if (d->run(q, QStringLiteral("SELECT o.id, o.revision, o.customer, o.phone, o.due, o.place, o.address, o.note "
+    // A read cut short is an error, never a shorter day.
+    bool read = d->run(q, QStringLiteral("SELECT o.id, o.revision, o.customer, o.phone, o.due, o.place, o.address, o.note "
                                  "FROM orders o WHERE ") + where + QStringLiteral(" ORDER BY o.due, o.id"),
-               values)) {
+               values);
+    if (read) {
         while (q.next()) {
             Order o;
             o.id = q.value(0).toLongLong();
@@ -487,14 +562,19 @@ std::vector<Order> OrderBook::loadOrders(const QString &where, const Binds &valu
             orders.push_back(std::move(o));
         }
     }
+    if (!read || q.lastError().type() != QSqlError::NoError) {
+        fail(BookError::Failed, q.lastError().text());
+        QSqlQuery(d->db).exec(QStringLiteral("ROLLBACK"));
+        return {};
+    }
     q.finish();
     if (!orders.empty()
-        && d->run(q, QStringLiteral("SELECT r.order_id, r.id, r.project, r.text1, r.text2, r.length_cm, r.height_cm, "
+        && (read = d->run(q, QStringLiteral("SELECT r.order_id, r.id, r.project, r.text1, r.text2, r.length_cm, r.height_cm, "
                                     "r.picture1, r.picture2, r.cells, r.import_problem, r.status, r.status_at, "
                                     "r.printer, r.job_id, r.failure FROM ribbons r JOIN orders o ON o.id = r.order_id "
                                     "WHERE ")
                          + where + QStringLiteral(" ORDER BY r.order_id, r.position"),
-                  values)) {
+                  values))) {
         while (q.next()) {
             const auto at = index.find(q.value(0).toLongLong());
             if (at == index.end())
@@ -520,8 +600,11 @@ std::vector<Order> OrderBook::loadOrders(const QString &where, const Binds &valu
             orders[at->second].ribbons.push_back(std::move(r));
         }
     }
-    if (q.lastError().type() != QSqlError::NoError)
+    if (!read || q.lastError().type() != QSqlError::NoError) {
         fail(BookError::Failed, q.lastError().text());
+        QSqlQuery(d->db).exec(QStringLiteral("ROLLBACK"));
+        return {};
+    }
     q.finish();
     QSqlQuery(d->db).exec(QStringLiteral("COMMIT"));
     return orders;
@@ -558,23 +641,24 @@ std::vector<Order> OrderBook::overdueOrders(const QDateTime &now)
 
 bool OrderBook::setStatus(const QString &sql, const Binds &values)
 {
-    lastError = BookError::None;
+    if (!usable())
+        return false;
     QString why;
-    bool changed = false;
+    bool nothing = false;
     const bool ok = inWriteTransaction(d->db, *d->dialect, &why, [&]() {
         QSqlQuery q;
         if (!d->run(q, sql, values)) {
             why = q.lastError().text();
             return false;
         }
-        changed = q.numRowsAffected() > 0;
         // Nothing changed is no change for the others to notice either.
-        if (!changed)
+        nothing = q.numRowsAffected() <= 0;
+        if (nothing)
             why = QStringLiteral("no ribbon in that state");
-        return changed;
+        return !nothing;
     });
     if (!ok)
-        return fail(changed ? BookError::Failed : BookError::Conflict, why);
+        return fail(nothing ? BookError::Conflict : BookError::Failed, why);
     return true;
 }
 
@@ -592,11 +676,14 @@ bool OrderBook::claimRibbon(qint64 ribbonId, const QString &owner, bool reprint)
                                        .arg(int(RibbonStatus::Pending))
                                        .arg(int(RibbonStatus::ProofSent))
                                        .arg(int(RibbonStatus::Failed));
+    // The owner's own claim counts as taken: a claim repeated after its
+    // commit was lost with the connection.
     return setStatus(QStringLiteral("UPDATE ribbons SET status = %1, claim_owner = :owner, status_at = :at "
-                                    "WHERE id = :id AND status IN (%2)")
+                                    "WHERE id = :id AND (status IN (%2) OR (status = %1 AND claim_owner = :owner2))")
                          .arg(int(RibbonStatus::Printing))
                          .arg(from),
                      {{QStringLiteral(":owner"), text(owner)},
+                      {QStringLiteral(":owner2"), text(owner)},
                       {QStringLiteral(":at"), utcText(QDateTime::currentDateTimeUtc())},
                       {QStringLiteral(":id"), ribbonId}});
 }
@@ -614,13 +701,17 @@ bool OrderBook::releaseClaim(qint64 ribbonId, const QString &owner)
 
 bool OrderBook::markSent(qint64 ribbonId, const QString &owner, const QString &printer, int jobId)
 {
+    // Repeating it for the same job changes nothing and succeeds, so a run
+    // that lost the answer to its commit can say it again.
     return setStatus(QStringLiteral("UPDATE ribbons SET status = %1, printer = :printer, job_id = :job, failure = '', "
-                                    "claim_owner = '', status_at = :at WHERE id = :id AND status = %2 "
-                                    "AND claim_owner = :owner")
+                                    "claim_owner = '', status_at = :at WHERE id = :id AND ((status = %2 "
+                                    "AND claim_owner = :owner) OR (status = %1 AND job_id = :job2 AND printer = :printer2))")
                          .arg(int(RibbonStatus::Sent))
                          .arg(int(RibbonStatus::Printing)),
                      {{QStringLiteral(":printer"), text(printer)},
+                      {QStringLiteral(":printer2"), text(printer)},
                       {QStringLiteral(":job"), jobId},
+                      {QStringLiteral(":job2"), jobId},
                       {QStringLiteral(":owner"), text(owner)},
                       {QStringLiteral(":at"), utcText(QDateTime::currentDateTimeUtc())},
                       {QStringLiteral(":id"), ribbonId}});
@@ -738,6 +829,8 @@ bool OrderBook::failClaim(qint64 ribbonId, const QString &owner, const QString &
 std::vector<OrderRibbon> OrderBook::ribbonsAwaitingOutcome(const QDateTime &since)
 {
     std::vector<OrderRibbon> out;
+    if (!usable())
+        return out;
     QSqlQuery q;
     if (!d->run(q, QStringLiteral("SELECT id, printer, job_id FROM ribbons WHERE status = %1 AND job_id > 0 "
                                   "AND status_at >= :since")
@@ -755,4 +848,137 @@ std::vector<OrderRibbon> OrderBook::ribbonsAwaitingOutcome(const QDateTime &sinc
         out.push_back(r);
     }
     return out;
+}
+
+std::vector<Order> OrderBook::allOrders()
+{
+    return loadOrders(QStringLiteral("1 = 1"), {});
+}
+
+QSqlDriver *OrderBook::changeNotices()
+{
+    if (!d->dialect || d->dialect->changeChannel.isEmpty() || !d->db.isOpen())
+        return nullptr;
+    QSqlDriver *driver = d->db.driver();
+    if (!driver->subscribedToNotifications().contains(d->dialect->changeChannel)
+        && !driver->subscribeToNotification(d->dialect->changeChannel))
+        return nullptr;
+    return driver;
+}
+
+QString OrderBook::changeChannel() const
+{
+    return d->dialect ? d->dialect->changeChannel : QString();
+}
+
+bool OrderBook::insertCopies(const std::vector<Order> &orders)
+{
+    if (!usable())
+        return false;
+    BookError kind = BookError::Failed;
+    QString why;
+    const bool ok = inWriteTransaction(d->db, *d->dialect, &why, [&]() {
+        QSqlQuery q;
+        if (!d->run(q, QStringLiteral("SELECT count(*) FROM orders"), {}) || !q.next()) {
+            why = q.lastError().text();
+            return false;
+        }
+        if (q.value(0).toLongLong() != 0) {
+            kind = BookError::Conflict;
+            why = QStringLiteral("the book already holds orders");
+            return false;
+        }
+        q.finish();
+        for (const Order &o : orders) {
+            if (!d->run(q, QStringLiteral("INSERT INTO orders (id, customer, phone, due, place, address, note, revision) "
+                                          "VALUES (:id, :customer, :phone, :due, :place, :address, :note, :revision)"),
+                        {{QStringLiteral(":id"), o.id},
+                         {QStringLiteral(":customer"), text(o.customer)},
+                         {QStringLiteral(":phone"), text(o.phone)},
+                         {QStringLiteral(":due"), dueText(o.due)},
+                         {QStringLiteral(":place"), text(o.place)},
+                         {QStringLiteral(":address"), text(o.address)},
+                         {QStringLiteral(":note"), text(o.note)},
+                         {QStringLiteral(":revision"), o.revision}})) {
+                why = q.lastError().text();
+                return false;
+            }
+            for (size_t i = 0; i < o.ribbons.size(); ++i) {
+                const OrderRibbon &r = o.ribbons[i];
+                Binds values = ribbonContent(r);
+                values.push_back({QStringLiteral(":id"), r.id});
+                values.push_back({QStringLiteral(":order"), o.id});
+                values.push_back({QStringLiteral(":position"), int(i)});
+                values.push_back({QStringLiteral(":status"), int(r.status)});
+                values.push_back({QStringLiteral(":at"), utcText(r.statusAt)});
+                values.push_back({QStringLiteral(":printer"), text(r.printer)});
+                values.push_back({QStringLiteral(":job"), r.jobId});
+                values.push_back({QStringLiteral(":failure"), text(r.failure)});
+                if (!d->run(q, QStringLiteral("INSERT INTO ribbons (id, order_id, position, project, text1, text2, "
+                                              "length_cm, height_cm, picture1, picture2, cells, import_problem, status, "
+                                              "status_at, printer, job_id, failure, claim_owner) VALUES (:id, :order, "
+                                              ":position, :project, :text1, :text2, :length, :height, :picture1, "
+                                              ":picture2, :cells, :problem, :status, :at, :printer, :job, :failure, '')"),
+                            values)) {
+                    why = q.lastError().text();
+                    return false;
+                }
+            }
+        }
+        q.finish();
+        if (!d->dialect->afterExplicitIds.isEmpty()) {
+            QSqlQuery ids(d->db);
+            if (!ids.exec(d->dialect->afterExplicitIds)) {
+                why = ids.lastError().text();
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!ok)
+        return fail(kind, why);
+    return true;
+}
+
+bool sameRecord(const Order &a, const Order &b)
+{
+    if (a.id != b.id || a.revision != b.revision || !a.sameContent(b))
+        return false;
+    for (size_t i = 0; i < a.ribbons.size(); ++i) {
+        const OrderRibbon &x = a.ribbons[i];
+        const OrderRibbon &y = b.ribbons[i];
+        if (std::tie(x.status, x.statusAt, x.printer, x.jobId, x.failure)
+            != std::tie(y.status, y.statusAt, y.printer, y.jobId, y.failure))
+            return false;
+    }
+    return true;
+}
+
+bool copyBook(OrderBook &from, OrderBook &to, QString *error)
+{
+    const std::vector<Order> orders = from.allOrders();
+    if (from.error() != BookError::None) {
+        *error = from.location().describe() + QStringLiteral(": ") + from.errorDetail();
+        return false;
+    }
+    if (!to.insertCopies(orders)) {
+        *error = to.location().describe() + QStringLiteral(": ") + to.errorDetail();
+        return false;
+    }
+    // Read back from the target, not trusted from the writes.
+    const std::vector<Order> copied = to.allOrders();
+    if (to.error() != BookError::None) {
+        *error = to.location().describe() + QStringLiteral(": ") + to.errorDetail();
+        return false;
+    }
+    if (copied.size() != orders.size()) {
+        *error = QStringLiteral("%1 orders read, %2 in the copy").arg(orders.size()).arg(copied.size());
+        return false;
+    }
+    for (size_t i = 0; i < orders.size(); ++i)
+        if (!sameRecord(orders[i], copied[i])) {
+            *error = QStringLiteral("order %1 differs in the copy").arg(orders[i].id);
+            return false;
+        }
+    return true;
 }

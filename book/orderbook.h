@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "book/booklocation.h"
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,7 +64,12 @@ struct Order
     bool hasUnprinted() const;
 };
 
-enum class BookError { None, CannotOpen, NotABook, Newer, Conflict, Missing, Failed };
+// Disconnected: the server is out of reach; nothing was changed by the call
+// that says so unless it was the commit itself, and the next call tries the
+// connection again.
+enum class BookError { None, CannotOpen, NotABook, Newer, Conflict, Missing, Failed, Disconnected };
+
+class QSqlDriver;
 
 // The shop's order book on a SQL database through Qt SQL. Every change is
 // one transaction, which also raises the book's change count so that other
@@ -82,7 +89,9 @@ public:
     // Opens or creates the book and brings its schema up to `version` (tests
     // make older books with a lower one). A book of a newer schema is
     // refused before anything is written to it.
+    bool open(const BookLocation &location, int version = SchemaVersion);
     bool openSqlite(const QString &path, int version = SchemaVersion);
+    const BookLocation &location() const;
     void close();
     bool isOpen() const;
 
@@ -126,8 +135,24 @@ public:
     // Ribbons sent since `since` whose job's outcome is still to be learnt.
     std::vector<OrderRibbon> ribbonsAwaitingOutcome(const QDateTime &since);
 
+    // Every order, by due time, for a copy or a backup.
+    std::vector<Order> allOrders();
+
     // Raised by every change any program makes to the book.
     qint64 changeCount();
+    // The driver that signals other programs' changes as they commit
+    // (notification() with changeChannel()), or null where the engine sends
+    // none and the change count must be polled. It changes when the
+    // connection is made again: see connectionGeneration().
+    QSqlDriver *changeNotices();
+    QString changeChannel() const;
+    int connectionGeneration() const { return connections; }
+    // Opens the connection again after a loss; true when the book is usable.
+    bool reconnect();
+
+    // Writes orders read from another book, ids and statuses as they were,
+    // into this one, which must hold no order yet.
+    bool insertCopies(const std::vector<Order> &orders);
 
 private:
     struct Private;
@@ -135,7 +160,10 @@ private:
     BookError lastError = BookError::None;
     QString lastDetail;
     int foundVersion = 0;
+    int connections = 0;
 
+    bool connect(int version);
+    bool usable();
     bool fail(BookError error, const QString &detail);
     bool setStatus(const QString &sql, const std::vector<std::pair<QString, QVariant>> &values);
     std::vector<Order> loadOrders(const QString &where, const std::vector<std::pair<QString, QVariant>> &values);
@@ -143,5 +171,12 @@ private:
 
 // The book of a working folder.
 QString orderBookPath(const QString &folder);
+
+// Every order of one book into another that holds none (SQLite to
+// PostgreSQL or back), then both read again and compared order by order,
+// ribbon by ribbon, statuses included; false with the reason otherwise.
+bool copyBook(OrderBook &from, OrderBook &to, QString *error);
+// Content and status alike.
+bool sameRecord(const Order &a, const Order &b);
 
 #endif // ORDERBOOK_H

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSysInfo>
+#include <QThread>
 
 #include <map>
 
@@ -125,8 +126,20 @@ RunResult printRibbons(OrderBook &book, PrintSubmission &submission, const QStri
             result.why = outcome.why;
             break;
         }
-        book.markSent(r.ribbonId, owner, printer, outcome.jobId);
+        // The job is out: it must be recorded, or the ribbon stays claimed
+        // and is never printed again by mistake. A server away for a while
+        // is waited for; the run ends only if it stays away.
+        bool recorded = book.markSent(r.ribbonId, owner, printer, outcome.jobId);
+        for (int attempt = 0; !recorded && book.error() == BookError::Disconnected && attempt < 240; ++attempt) {
+            QThread::msleep(250);
+            recorded = book.markSent(r.ribbonId, owner, printer, outcome.jobId);
+        }
         ++result.sent;
+        if (!recorded) {
+            result.stopped = true;
+            result.why = book.errorDetail();
+            break;
+        }
     }
     return result;
 }

@@ -1,3 +1,5 @@
+#include "book/booklocation.h"
+#include "book/orderbook.h"
 #include "orders/orderswindow.h"
 
 #include "core/jsonfile.h"
@@ -23,9 +25,14 @@ const char Description[] =
     "holds Tesvalun.cnf; otherwise the window's installed one,\n"
     "${XDG_DATA_HOME:-~/.local/share}/tesvalun.\n"
     "\n"
+    "With --copy-book, every order of the book FROM is copied into the book TO,\n"
+    "which must hold none, and both are read again and compared order by order;\n"
+    "no window opens. Each is a working folder (its pedidos.cnf or\n"
+    "pedidos.sqlite), a settings file like pedidos.cnf, or a SQLite file.\n"
+    "\n"
     "Exit status:\n"
-    "  0  closed normally\n"
-    "  1  the order book could not be opened\n"
+    "  0  closed normally; or the book copied and found the same\n"
+    "  1  the order book could not be opened; or the copy failed\n"
     "  2  wrong usage";
 
 QString installedFolder()
@@ -33,6 +40,44 @@ QString installedFolder()
     const QByteArray xdg = qgetenv("XDG_DATA_HOME");
     const QString data = xdg.startsWith('/') ? QString::fromLocal8Bit(xdg) : QDir::homePath() + QStringLiteral("/.local/share");
     return data + QStringLiteral("/tesvalun");
+}
+
+int copyBookCommand(const QString &fromName, const QString &toName, bool quiet)
+{
+    BookLocation locations[2];
+    OrderBook books[2];
+    const QString names[2] = {fromName, toName};
+    for (int i = 0; i < 2; ++i) {
+        QString why;
+        if (!bookLocationFromArgument(names[i], &locations[i], &why)) {
+            std::fprintf(stderr, "tesvalun-pedidos: %s\n", qUtf8Printable(why));
+            return 1;
+        }
+        // A file book is only created by the copy, never by a misspelt FROM.
+        if (i == 0 && locations[0].engine == BookLocation::Engine::Sqlite && !QFileInfo::exists(locations[0].sqlitePath)) {
+            std::fprintf(stderr, "tesvalun-pedidos: %s: no such book\n", qUtf8Printable(locations[0].sqlitePath));
+            return 1;
+        }
+        if (!books[i].open(locations[i])) {
+            std::fprintf(stderr, "tesvalun-pedidos: %s: %s\n", qUtf8Printable(locations[i].describe()),
+                         qUtf8Printable(books[i].errorDetail()));
+            return 1;
+        }
+    }
+    if (locations[0] == locations[1]) {
+        std::fprintf(stderr, "tesvalun-pedidos: %s: FROM and TO are the same book\n",
+                     qUtf8Printable(locations[0].describe()));
+        return 2;
+    }
+    QString why;
+    if (!copyBook(books[0], books[1], &why)) {
+        std::fprintf(stderr, "tesvalun-pedidos: %s\n", qUtf8Printable(why));
+        return 1;
+    }
+    if (!quiet)
+        std::printf("%d orders copied from %s to %s and compared\n", int(books[1].allOrders().size()),
+                    qUtf8Printable(locations[0].describe()), qUtf8Printable(locations[1].describe()));
+    return 0;
 }
 
 } // namespace
@@ -54,15 +99,21 @@ int main(int argc, char *argv[])
                                      QStringLiteral("Show the version and exit."));
     const QCommandLineOption folderOption({QStringLiteral("d"), QStringLiteral("folder")},
                                           QStringLiteral("Work in DIR."), QStringLiteral("DIR"));
-    parser.addOptions({version, folderOption});
+    const QCommandLineOption copyOption(QStringLiteral("copy-book"), QStringLiteral("Copy the book FROM into TO."));
+    const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
+                                         QStringLiteral("Say nothing unless something fails."));
+    parser.addOptions({version, folderOption, copyOption, quietOption});
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "tesvalun-pedidos: %s\nTry 'tesvalun-pedidos --help'.\n", qUtf8Printable(parser.errorText()));
         return 2;
     }
     if (parser.isSet(help)) {
         // QCommandLineParser's own help needs the application object.
-        std::printf("Usage: tesvalun-pedidos [-d DIR]\n\n%s\n\nOptions:\n"
+        std::printf("Usage: tesvalun-pedidos [-d DIR]\n"
+                    "       tesvalun-pedidos --copy-book [-q] FROM TO\n\n%s\n\nOptions:\n"
                     "  -d, --folder DIR  Work in DIR.\n"
+                    "      --copy-book   Copy the book FROM into TO and compare them.\n"
+                    "  -q, --quiet       With --copy-book: say nothing unless it fails.\n"
                     "  -h, --help        Show this help and exit.\n"
                     "  -V, --version     Show the version and exit.\n\n"
                     "See tesvalun-pedidos(1).\n",
@@ -72,6 +123,15 @@ int main(int argc, char *argv[])
     if (parser.isSet(version)) {
         std::printf("tesvalun-pedidos %s\n", TESVALUN_VERSION);
         return 0;
+    }
+    if (parser.isSet(copyOption)) {
+        const QStringList books = parser.positionalArguments();
+        if (books.size() != 2) {
+            std::fprintf(stderr, "tesvalun-pedidos: --copy-book takes FROM and TO\nTry 'tesvalun-pedidos --help'.\n");
+            return 2;
+        }
+        QCoreApplication app(argc, argv);
+        return copyBookCommand(books.at(0), books.at(1), parser.isSet(quietOption));
     }
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "tesvalun-pedidos: unexpected argument %s\nTry 'tesvalun-pedidos --help'.\n",

@@ -1,4 +1,5 @@
 #include "orders/orderswindow.h"
+#include "orders/booksettingsdialog.h"
 #include "ui_orderswindow.h"
 
 #include "batch/batchoutput.h"
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QSqlDriver>
 #include <QStyle>
 #include <QTreeWidgetItem>
 #include <QUrl>
@@ -215,8 +217,14 @@ void OrdersWindow::applyLanguage()
 
 bool OrdersWindow::openBook(QString *message)
 {
-    const QString path = orderBookPath(folderPath);
-    if (!orderBook.openSqlite(path)) {
+    BookLocation location;
+    QString why;
+    if (!readBookLocation(folderPath, &location, &why)) {
+        *message = text("PedErrorLibro").arg(bookSettingsPath(folderPath), why);
+        return false;
+    }
+    const QString path = location.describe();
+    if (!orderBook.open(location)) {
         switch (orderBook.error()) {
         case BookError::Newer:
             *message = text("PedLibroNuevo").arg(path).arg(orderBook.fileSchemaVersion());
@@ -236,6 +244,12 @@ bool OrdersWindow::openBook(QString *message)
     // The first ribbon of the day is in the preview from the start.
     if (!shown.empty() && !shown.front().ribbons.empty())
         selectRibbon(shown.front().id, 0);
+    // A server's notices show another computer's change at once; the
+    // polling stays for SQLite and for notices missed while disconnected.
+    if (QSqlDriver *notices = orderBook.changeNotices())
+        connect(notices, QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(
+                             &QSqlDriver::notification),
+                this, &OrdersWindow::pollBook);
     pollTimer.start();
     jobTimer.start();
     return true;
@@ -267,9 +281,16 @@ void OrdersWindow::reload()
 
 void OrdersWindow::pollBook()
 {
-    if (!orderBook.isOpen() || pendingSaveId != 0)
+    if (pendingSaveId != 0)
         return;
+    // Also what brings a lost server connection back.
     const qint64 count = orderBook.changeCount();
+    if (count < 0) {
+        // The day on screen stays as it was rather than emptied.
+        if (orderBook.error() == BookError::Disconnected)
+            say(text("PedSinConexion").arg(orderBook.location().describe()));
+        return;
+    }
     if (count == seenChanges)
         return;
     seenChanges = count;
@@ -542,6 +563,13 @@ bool OrdersWindow::save(Order &order)
                 return true;
             }
         }
+    }
+    if (orderBook.error() == BookError::Disconnected && order.id != 0) {
+        // Kept on screen and tried again until the server is back.
+        say(text("PedSinConexion").arg(orderBook.location().describe()));
+        pendingSaveId = order.id;
+        saveTimer.start();
+        return false;
     }
     QMessageBox::warning(this, text("PedTitulo"), text("PedErrorGuardar").arg(orderBook.errorDetail()));
     return false;
@@ -1168,4 +1196,15 @@ void OrdersWindow::on_AbrirVentana_clicked()
         say(text("PedErrorVentana").arg(program));
     else
         say(text("PedProyectoEscrito").arg(relative));
+}
+
+void OrdersWindow::on_LibroPedidos_clicked()
+{
+    flushSave();
+    BookSettingsDialog dialog(folderPath, language, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString message;
+    if (!openBook(&message))
+        QMessageBox::warning(this, windowTitle(), message);
 }

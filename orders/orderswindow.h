@@ -89,6 +89,7 @@ private slots:
     void on_Importar_clicked();
     void on_Exportar_clicked();
     void on_CopiaSeguridad_clicked();
+    void on_LibroPedidos_clicked();
     void on_actionDeshacer_triggered();
     void on_actionRehacer_triggered();
     void on_Cliente_textEdited(const QString &text);

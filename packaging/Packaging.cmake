@@ -118,11 +118,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The default design's fonts, Qt's own Spanish texts, the spelling's
-# dictionaries and the order book's database driver, a Qt plugin
-# dpkg-shlibdeps cannot see; it adds the libraries. Ayuda opens help.pdf
-# through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-dejavu-core, qttranslations5-l10n, hunspell-es, hunspell-en-us, libqt5sql5-sqlite")
+# dictionaries and the order book's database drivers (the local file's and
+# the shop server's), Qt plugins dpkg-shlibdeps cannot see; it adds the
+# libraries. Ayuda opens help.pdf through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qttranslations5-l10n, hunspell-es, hunspell-en-us, libqt5sql5-sqlite, libqt5sql5-psql")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, printer-driver-cups-pdf, xdg-utils, evince | pdf-viewer")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -19,6 +19,7 @@ TESVALUN_PACKAGES=(
     fonts-dejavu-core
     xvfb xauth openbox locales
     cups libcups2-dev printer-driver-cups-pdf poppler-utils
+    postgresql libqt5sql5-psql
     binutils-mingw-w64-x86-64
     groff-base man-db
     "${CLANG_PACKAGES[@]}"

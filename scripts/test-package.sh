@@ -60,7 +60,7 @@ control_fields() {
     recommends=$(dpkg-deb --field "$deb" Recommends)
     echo "Depends: $depends"
     for p in fonts-dejavu-core qttranslations5-l10n hunspell-es hunspell-en-us libhunspell-1.7-0 libc6 \
-        libqt5core5a libqt5gui5 libqt5widgets5 libqt5printsupport5 libqt5sql5 libqt5sql5-sqlite; do
+        libqt5core5a libqt5gui5 libqt5widgets5 libqt5printsupport5 libqt5sql5 libqt5sql5-sqlite libqt5sql5-psql; do
         printf '%s\n' "$depends" | grep -Eq "(^|, )$p( |,|$)" || { echo "no dependency on $p"; return 1; }
     done
     # Nothing that only building or testing needs.

@@ -1,12 +1,20 @@
 // The order book on a real SQLite file: orders and their ribbons, statuses
 // and claims, other processes on the same book, crashes, migrations and
-// books from newer versions; the day's spreadsheet in and out.
+// books from newer versions; the day's spreadsheet in and out. With
+// TESVALUN_TEST_BOOK=postgres every case runs again on a PostgreSQL server of
+// the test's own, and the cases of a shared server (a server stopped in a
+// print run, the copy between engines) run too.
 
 #include "batch/batchplan.h"
 #include "batch/csvreader.h"
+#include "book/booklocation.h"
+#include "book/bookwatcher.h"
 #include "book/orderbook.h"
 #include "book/orderdesign.h"
 #include "book/printrun.h"
+#include "cups/privatecups.h"
+#include "print/printjob.h"
+#include "postgres/privatepostgres.h"
 
 #include <QCryptographicHash>
 #include <QFontDatabase>
@@ -21,6 +29,13 @@
 #include <set>
 
 namespace {
+
+bool onPostgres()
+{
+    return qgetenv("TESVALUN_TEST_BOOK") == "postgres";
+}
+
+const char DatabaseName[] = "pedidos";
 
 QByteArray fileHash(const QString &path)
 {
@@ -51,15 +66,23 @@ Order wreath(const QDateTime &due, const QString &customer = QStringLiteral("Man
     return o;
 }
 
-// A raw connection to the file, as another tool would open it.
+// A raw connection to the book, as another tool would open it.
 struct RawBook
 {
     QString name;
-    explicit RawBook(const QString &path)
+    explicit RawBook(const BookLocation &location)
         : name(QStringLiteral("raw-") + QString::number(quintptr(this)))
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
+        const bool postgres = location.engine == BookLocation::Engine::Postgres;
+        QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+        if (postgres) {
+            db.setHostName(location.host);
+            db.setPort(location.port);
+            db.setUserName(location.user);
+            db.setDatabaseName(location.database);
+        } else {
+            db.setDatabaseName(location.sqlitePath);
+        }
         db.open();
     }
     ~RawBook()
@@ -81,11 +104,37 @@ struct RawBook
     }
 };
 
+BookLocation folderBook(const QString &folder)
+{
+    BookLocation location;
+    QString error;
+    if (!readBookLocation(folder, &location, &error))
+        qFatal("%s", qPrintable(error));
+    return location;
+}
+
+// Calls the book until it answers, as a print run does while the server is
+// away; false when it refuses for another reason.
+template <typename Call>
+bool untilConnected(OrderBook &book, Call call)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!call()) {
+        if (book.error() != BookError::Disconnected || clock.elapsed() > 60000) {
+            std::fprintf(stderr, "%s\n", qPrintable(book.errorDetail()));
+            return false;
+        }
+        QThread::msleep(100);
+    }
+    return true;
+}
+
 // Child modes: the test binary run again as a second program on the book.
 int childMain(const QStringList &args)
 {
     OrderBook book;
-    if (!book.openSqlite(args.at(2)))
+    if (!book.open(folderBook(args.at(2))))
         return 2;
     if (args.at(1) == QLatin1String("claim-all")) {
         // Claims every unprinted ribbon of the day as a print run would and
@@ -98,6 +147,51 @@ int childMain(const QStringList &args)
                     std::printf("%lld\n", r.id);
                     std::fflush(stdout);
                 }
+        return 0;
+    }
+    if (args.at(1) == QLatin1String("cups-run")) {
+        // "Print all unprinted" as the orders program runs it, on a queue
+        // of the test's scheduler, again after a run the book's server
+        // broke off, until nothing is left.
+        const WorkingFolder working = readWorkingFolder(args.at(2), QFontDatabase().families());
+        const QString owner = args.at(3);
+        const QString queue = args.at(4);
+        const QDate day = QDate::fromString(args.at(5), Qt::ISODate);
+        const int resolution = RibbonPrintJob(queue, QString()).resolution();
+        CupsPrintSubmission submission;
+        for (;;) {
+            std::vector<Order> orders;
+            if (!untilConnected(book, [&]() {
+                    orders = book.ordersOfDay(day);
+                    return book.error() == BookError::None;
+                }))
+                return 5;
+            std::vector<RunRibbon> planned;
+            std::vector<BatchProblem> problems;
+            std::vector<BatchProblem> warnings;
+            if (!planOrderRibbons(orders, {}, working, resolution, true, &planned, &problems, &warnings)
+                || !problems.empty()) {
+                std::fprintf(stderr, "%s\n", problems.empty() ? "no plan" : qPrintable(problems.front().text()));
+                return 8;
+            }
+            if (planned.empty())
+                return 0;
+            const RunResult run = printRibbons(book, submission, queue, planned, working, owner, false, nullptr);
+            if (run.stopped) {
+                if (book.error() != BookError::Disconnected) {
+                    std::fprintf(stderr, "%s\n", qPrintable(run.why));
+                    return 9;
+                }
+                QThread::msleep(200);
+            }
+        }
+    }
+    if (args.at(1) == QLatin1String("save-one")) {
+        Order o = wreath(QDateTime(QDate(2026, 12, 19), QTime(11, 0)), QStringLiteral("Otro mostrador"));
+        if (!book.saveOrder(&o))
+            return 3;
+        std::printf("saved\n");
+        std::fflush(stdout);
         return 0;
     }
     if (args.at(1) == QLatin1String("save-forever")) {
@@ -121,20 +215,131 @@ class TestOrderBook : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
+    PrivatePostgres server;
+    std::unique_ptr<PrivateCups> cups;
     QString path() const { return dir.filePath(QStringLiteral("pedidos.sqlite")); }
+    // The book under test, as the working folder's pedidos.cnf gives it.
+    BookLocation location() const { return folderBook(dir.path()); }
+    BookLocation postgresLocation() const
+    {
+        BookLocation location;
+        location.engine = BookLocation::Engine::Postgres;
+        location.host = server.socketFolder();
+        location.port = server.port();
+        location.user = server.user();
+        location.database = QString::fromLatin1(DatabaseName);
+        return location;
+    }
+    // What a refused open must leave as it was.
+    QByteArray bookFingerprint()
+    {
+        if (!onPostgres())
+            return fileHash(path());
+        RawBook raw(location());
+        return raw.value(QStringLiteral("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
+                                        "information_schema.tables WHERE table_schema = 'public'")).toByteArray()
+            + raw.value(QStringLiteral("SELECT count(*) FROM orders")).toByteArray()
+            + raw.value(QStringLiteral("SELECT value FROM book_meta WHERE name = 'schema'")).toByteArray();
+    }
+
+    // The scheduler only for the cases that print, started once.
+    bool startCups()
+    {
+        if (cups)
+            return cups->isRunning();
+        cups.reset(new PrivateCups);
+        if (!cups->start() || !cups->addPdfQueue(QStringLiteral("Libro_A")) || !cups->addPdfQueue(QStringLiteral("Libro_B")))
+            return false;
+        cups->useInThisProcess();
+        QFile::copy(QStringLiteral(TESVALUN_DATA_DIR "/Tesvalun.cnf"), dir.filePath(QStringLiteral("Tesvalun.cnf")));
+        return true;
+    }
+
+    std::set<qint64> saveDay(const QDate &day, int orders)
+    {
+        std::set<qint64> all;
+        OrderBook book;
+        if (!book.open(location()))
+            return all;
+        for (int n = 0; n < orders; ++n) {
+            Order o = wreath(QDateTime(day, QTime(8, 0).addSecs(60 * n)), QStringLiteral("C%1").arg(n));
+            if (book.saveOrder(&o))
+                for (const OrderRibbon &r : o.ribbons)
+                    all.insert(r.id);
+        }
+        return all;
+    }
+
+    QProcess *cupsRun(const QString &owner, const QString &queue, const QDate &day)
+    {
+        auto *run = new QProcess(this);
+        run->setProcessChannelMode(QProcess::ForwardedChannels);
+        run->start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("cups-run"), dir.path(), owner, queue, day.toString(Qt::ISODate)});
+        return run;
+    }
+
+    int sentCount()
+    {
+        return RawBook(location()).value(QStringLiteral("SELECT count(*) FROM ribbons WHERE status = %1")
+                                             .arg(int(RibbonStatus::Sent))).toInt();
+    }
+
+    // Every ribbon sent once, on the printer whose queue made its page,
+    // with a job of that queue no other ribbon has.
+    void checkEachPrintedOnce(const std::set<qint64> &all, const QDate &day)
+    {
+        QVERIFY2(cups->waitUntilIdle(60000), qPrintable(cups->logs()));
+        std::map<QString, std::set<int>> jobs;
+        int ribbons = 0;
+        OrderBook book;
+        QVERIFY(book.open(location()));
+        for (const Order &o : book.ordersOfDay(day))
+            for (const OrderRibbon &r : o.ribbons) {
+                ++ribbons;
+                QCOMPARE(r.status, RibbonStatus::Sent);
+                QVERIFY(r.jobId > 0);
+                QVERIFY2(jobs[r.printer].insert(r.jobId).second, qPrintable(QString::number(r.jobId)));
+            }
+        QCOMPARE(ribbons, int(all.size()));
+        int pages = 0;
+        for (const QString &queue : {QStringLiteral("Libro_A"), QStringLiteral("Libro_B")}) {
+            QCOMPARE(cups->outputPdfs(queue).size(), int(jobs[queue].size()));
+            pages += cups->outputPdfs(queue).size();
+        }
+        QCOMPARE(pages, int(all.size()));
+    }
 
 private slots:
+    void initTestCase()
+    {
+        if (!onPostgres())
+            return;
+        if (!PrivatePostgres::installed())
+            QSKIP("PostgreSQL is not installed (Debian package postgresql): the PostgreSQL book is not tested");
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QVERIFY2(server.createDatabase(QString::fromLatin1(DatabaseName)), qPrintable(server.errorString()));
+        QString error;
+        QVERIFY2(writeBookLocation(dir.path(), postgresLocation(), &error), qPrintable(error));
+        QCOMPARE(location(), postgresLocation());
+    }
+
     void init()
     {
         QFile::remove(path());
         QFile::remove(path() + QStringLiteral("-wal"));
         QFile::remove(path() + QStringLiteral("-shm"));
+        if (onPostgres()) {
+            if (!server.isRunning())
+                QVERIFY2(server.start(), qPrintable(server.errorString()));
+            QVERIFY2(server.emptyDatabase(QString::fromLatin1(DatabaseName)), qPrintable(server.errorString()));
+        }
     }
 
     void savesAndReadsOrders()
     {
         OrderBook book;
-        QVERIFY2(book.openSqlite(path()), qPrintable(book.errorDetail()));
+        QVERIFY2(book.open(location()), qPrintable(book.errorDetail()));
         const QDate day(2026, 12, 19);
         Order o = wreath(QDateTime(day, QTime(11, 0)));
         QVERIFY(book.saveOrder(&o));
@@ -170,9 +375,10 @@ private slots:
         QVERIFY(!book.saveOrder(&stale));
         QCOMPARE(book.error(), BookError::Conflict);
         QVERIFY(book.order(o.id)->sameContent(edited));
-        RawBook raw(path());
+        RawBook raw(location());
         QCOMPARE(raw.value(QStringLiteral("SELECT count(*) FROM ribbons WHERE order_id = %1").arg(o.id)).toInt(), 2);
-        QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        if (!onPostgres())
+            QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     }
 
     // An import is one change: a day whose last order cannot be written
@@ -180,7 +386,7 @@ private slots:
     void severalOrdersAllOrNone()
     {
         OrderBook book;
-        QVERIFY(book.openSqlite(path()));
+        QVERIFY(book.open(location()));
         const QDate day(2026, 12, 19);
         Order kept = wreath(QDateTime(day, QTime(8, 0)), QStringLiteral("Antes"));
         QVERIFY(book.saveOrder(&kept));
@@ -203,8 +409,8 @@ private slots:
     {
         OrderBook counter;
         OrderBook printer;
-        QVERIFY(counter.openSqlite(path()));
-        QVERIFY(printer.openSqlite(path()));
+        QVERIFY(counter.open(location()));
+        QVERIFY(printer.open(location()));
         const QDateTime due(QDate(2026, 12, 19), QTime(11, 0));
         Order o = wreath(due);
         QVERIFY(counter.saveOrder(&o));
@@ -255,7 +461,7 @@ private slots:
     void interruptedClaimsRecovered()
     {
         OrderBook book;
-        QVERIFY(book.openSqlite(path()));
+        QVERIFY(book.open(location()));
         Order o = wreath(QDateTime(QDate(2026, 12, 19), QTime(11, 0)));
         o.ribbons.push_back(o.ribbons.front());
         QVERIFY(book.saveOrder(&o));
@@ -281,8 +487,8 @@ private slots:
     {
         OrderBook counter;
         OrderBook printer;
-        QVERIFY(counter.openSqlite(path()));
-        QVERIFY(printer.openSqlite(path()));
+        QVERIFY(counter.open(location()));
+        QVERIFY(printer.open(location()));
         const qint64 before = printer.changeCount();
         Order o = wreath(QDateTime(QDate(2026, 12, 19), QTime(11, 0)));
         QVERIFY(counter.saveOrder(&o));
@@ -302,7 +508,7 @@ private slots:
         std::set<qint64> all;
         {
             OrderBook book;
-            QVERIFY(book.openSqlite(path()));
+            QVERIFY(book.open(location()));
             for (int n = 0; n < 60; ++n) {
                 Order o = wreath(QDateTime(day, QTime(8, 0).addSecs(60 * n)), QStringLiteral("C%1").arg(n));
                 QVERIFY(book.saveOrder(&o));
@@ -313,8 +519,8 @@ private slots:
         QProcess one;
         QProcess two;
         const QString self = QCoreApplication::applicationFilePath();
-        one.start(self, {QStringLiteral("claim-all"), path(), QStringLiteral("one"), day.toString(Qt::ISODate)});
-        two.start(self, {QStringLiteral("claim-all"), path(), QStringLiteral("two"), day.toString(Qt::ISODate)});
+        one.start(self, {QStringLiteral("claim-all"), dir.path(), QStringLiteral("one"), day.toString(Qt::ISODate)});
+        two.start(self, {QStringLiteral("claim-all"), dir.path(), QStringLiteral("two"), day.toString(Qt::ISODate)});
         QVERIFY(one.waitForFinished(60000) && two.waitForFinished(60000));
         QCOMPARE(one.exitCode(), 0);
         QCOMPARE(two.exitCode(), 0);
@@ -326,7 +532,7 @@ private slots:
         QCOMPARE(claimed.size(), all.size());
         QVERIFY(std::set<qint64>(claimed.begin(), claimed.end()) == all);
         OrderBook book;
-        QVERIFY(book.openSqlite(path()));
+        QVERIFY(book.open(location()));
         for (const Order &o : book.ordersOfDay(day))
             for (const OrderRibbon &r : o.ribbons)
                 QCOMPARE(r.status, RibbonStatus::Sent);
@@ -335,15 +541,16 @@ private slots:
     void killedWhileSavingLeavesWholeOrders()
     {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("save-forever"), path()});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("save-forever"), dir.path()});
         QVERIFY(child.waitForReadyRead(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(RawBook(path()).value(QStringLiteral("SELECT count(*) FROM orders")).toInt() >= 5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(RawBook(location()).value(QStringLiteral("SELECT count(*) FROM orders")).toInt() >= 5, 30000);
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-        RawBook raw(path());
-        QCOMPARE(raw.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        RawBook raw(location());
+        if (!onPostgres())
+            QCOMPARE(raw.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(raw.value(QStringLiteral("SELECT count(*) FROM orders o WHERE (SELECT count(*) FROM ribbons r "
                                           "WHERE r.order_id = o.id) <> 20")).toInt(),
                  0);
@@ -351,7 +558,7 @@ private slots:
                                           "(SELECT 1 FROM orders o WHERE o.id = r.order_id)")).toInt(),
                  0);
         OrderBook book;
-        QVERIFY(book.openSqlite(path()));
+        QVERIFY(book.open(location()));
         const std::vector<Order> orders = book.ordersOfDay(QDate(2026, 12, 19));
         QVERIFY(orders.size() >= 5);
         for (const Order &o : orders)
@@ -362,12 +569,12 @@ private slots:
     {
         {
             OrderBook first;
-            QVERIFY(first.openSqlite(path(), 1));
+            QVERIFY(first.open(location(), 1));
             QCOMPARE(first.fileSchemaVersion(), 1);
         }
         {
             // An order as the first version wrote it.
-            RawBook raw(path());
+            RawBook raw(location());
             QVERIFY(raw.exec(QStringLiteral("INSERT INTO orders (id, customer, phone, due, place, address, note) "
                                             "VALUES (7, 'Luisa', '', '2026-12-19T12:00:00', 'Iglesia', '', '')")));
             QVERIFY(raw.exec(QStringLiteral("INSERT INTO ribbons (order_id, position, project, text1, text2, length_cm, "
@@ -376,7 +583,7 @@ private slots:
                                             "150, NULL, '', '', 4, '', 'Cintas', 9, '', '')")));
         }
         OrderBook book;
-        QVERIFY2(book.openSqlite(path()), qPrintable(book.errorDetail()));
+        QVERIFY2(book.open(location()), qPrintable(book.errorDetail()));
         QCOMPARE(book.fileSchemaVersion(), OrderBook::SchemaVersion);
         std::optional<Order> o = book.order(7);
         QVERIFY(o);
@@ -403,26 +610,271 @@ private slots:
         QFETCH(QByteArray, setup);
         QFETCH(int, error);
         if (setup.isEmpty()) {
+            if (onPostgres())
+                QSKIP("a server's database is never a file of another kind");
             QFile file(path());
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(8192, 'x'));
         } else {
             {
                 OrderBook book;
-                QVERIFY(book.openSqlite(path()));
+                QVERIFY(book.open(location()));
                 Order o = wreath(QDateTime(QDate(2026, 12, 19), QTime(11, 0)));
                 QVERIFY(book.saveOrder(&o));
             }
-            RawBook(path()).exec(QString::fromLatin1(setup));
+            RawBook(location()).exec(QString::fromLatin1(setup));
         }
-        const QByteArray before = fileHash(path());
+        const QByteArray before = bookFingerprint();
         OrderBook book;
-        QVERIFY(!book.openSqlite(path()));
+        QVERIFY(!book.open(location()));
         QCOMPARE(int(book.error()), error);
         if (error == int(BookError::Newer))
             QCOMPARE(book.fileSchemaVersion(), 99);
         book.close();
-        QCOMPARE(fileHash(path()), before);
+        QCOMPARE(bookFingerprint(), before);
+    }
+
+    void changeSeenByAnotherProcessWithinTwoSeconds()
+    {
+        OrderBook book;
+        QVERIFY(book.open(location()));
+        // On PostgreSQL the notice alone must do it: the polling is put far
+        // beyond the two seconds.
+        BookWatcher watcher(&book, onPostgres() ? 60000 : 1000);
+        QSignalSpy changed(&watcher, &BookWatcher::changed);
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("save-one"), dir.path()});
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(changed.wait(2000) || !changed.isEmpty());
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(book.ordersOfDay(QDate(2026, 12, 19)).at(0).customer, QStringLiteral("Otro mostrador"));
+    }
+
+    void twoPrintersPrintAllUnprintedOnce()
+    {
+        QVERIFY2(startCups(), qPrintable(cups ? cups->errorString() : QString()));
+        for (const QString &queue : {QStringLiteral("Libro_A"), QStringLiteral("Libro_B")})
+            cups->clearOutput(queue);
+        const int before = cups->jobCount();
+        const QDate day(2026, 12, 19);
+        const std::set<qint64> all = saveDay(day, 6);
+        QCOMPARE(int(all.size()), 12);
+        QProcess *a = cupsRun(QStringLiteral("a"), QStringLiteral("Libro_A"), day);
+        QProcess *b = cupsRun(QStringLiteral("b"), QStringLiteral("Libro_B"), day);
+        QVERIFY(a->waitForFinished(120000) && b->waitForFinished(120000));
+        QCOMPARE(a->exitCode(), 0);
+        QCOMPARE(b->exitCode(), 0);
+        QVERIFY2(cups->waitUntilIdle(60000), qPrintable(cups->logs()));
+        QCOMPARE(cups->jobCount() - before, int(all.size()));
+        checkEachPrintedOnce(all, day);
+    }
+
+    // The server goes away twice in the middle of a run and comes back:
+    // the run waits, goes on, and each ribbon went out once and is marked
+    // sent with its own job.
+    void serverStoppedInAPrintRun()
+    {
+        if (!onPostgres())
+            QSKIP("a SQLite book has no server to lose");
+        QVERIFY2(startCups(), qPrintable(cups ? cups->errorString() : QString()));
+        for (const QString &queue : {QStringLiteral("Libro_A"), QStringLiteral("Libro_B")})
+            cups->clearOutput(queue);
+        const int before = cups->jobCount();
+        const QDate day(2026, 12, 20);
+        const std::set<qint64> all = saveDay(day, 5);
+        QProcess *run = cupsRun(QStringLiteral("printer"), QStringLiteral("Libro_A"), day);
+        for (int at : {2, 6}) {
+            QTRY_VERIFY_WITH_TIMEOUT(sentCount() >= at, 60000);
+            server.stop();
+            QThread::msleep(700);
+            QVERIFY(run->state() == QProcess::Running);
+            QVERIFY2(server.start(), qPrintable(server.errorString()));
+        }
+        QVERIFY(run->waitForFinished(120000));
+        QCOMPARE(run->exitCode(), 0);
+        QVERIFY2(cups->waitUntilIdle(60000), qPrintable(cups->logs()));
+        QCOMPARE(cups->jobCount() - before, int(all.size()));
+        checkEachPrintedOnce(all, day);
+    }
+
+    void lostConnectionIsSaidAndRetried()
+    {
+        if (!onPostgres())
+            QSKIP("a SQLite book has no server to lose");
+        OrderBook book;
+        QVERIFY(book.open(location()));
+        Order o = wreath(QDateTime(QDate(2026, 12, 19), QTime(11, 0)));
+        QVERIFY(book.saveOrder(&o));
+        server.stop();
+        Order edited = o;
+        edited.note = QStringLiteral("sin conexión");
+        QVERIFY(!book.saveOrder(&edited));
+        QVERIFY2(book.error() == BookError::Disconnected, qPrintable(book.errorDetail()));
+        QVERIFY(!book.claimRibbon(o.ribbons[0].id, QStringLiteral("p")));
+        QCOMPARE(book.error(), BookError::Disconnected);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        // The kept edit goes in on the next try, over the revision it was
+        // made from.
+        QTRY_VERIFY2_WITH_TIMEOUT(book.saveOrder(&edited), qPrintable(book.errorDetail()), 5000);
+        QCOMPARE(book.order(o.id)->note, QStringLiteral("sin conexión"));
+        QCOMPARE(book.order(o.id)->ribbons[0].status, RibbonStatus::Pending);
+    }
+
+    void copiesBetweenEnginesRoundTrip()
+    {
+        if (!onPostgres())
+            QSKIP("needs the PostgreSQL server");
+        const QString first = dir.filePath(QStringLiteral("first.sqlite"));
+        const QString back = dir.filePath(QStringLiteral("back.sqlite"));
+        for (const QString &file : {first, back})
+            QFile::remove(file);
+        OrderBook sqlite;
+        QVERIFY(sqlite.openSqlite(first));
+        std::vector<Order> orders;
+        for (int n = 0; n < 30; ++n) {
+            Order o = wreath(QDateTime(QDate(2026, 12, 18 + n % 3), QTime(8, 0).addSecs(600 * n)),
+                             QStringLiteral("Cliente %1 «ñ»").arg(n));
+            if (n % 4 == 0)
+                o.ribbons[0].lengthCm.reset();
+            QVERIFY(sqlite.saveOrder(&o));
+            orders.push_back(o);
+        }
+        // Every status, an edit's revision and a removed order's gap in the ids.
+        QVERIFY(sqlite.claimRibbon(orders[1].ribbons[0].id, QStringLiteral("x")));
+        QVERIFY(sqlite.markSent(orders[1].ribbons[0].id, QStringLiteral("x"), QStringLiteral("Cintas"), 77));
+        QVERIFY(sqlite.markPrinted(orders[1].ribbons[0].id, 77, QDateTime(QDate(2026, 12, 18), QTime(9, 0), Qt::UTC)));
+        QVERIFY(sqlite.claimRibbon(orders[2].ribbons[1].id, QStringLiteral("x")));
+        QVERIFY(sqlite.markFailed(orders[2].ribbons[1].id, QStringLiteral("sin papel")));
+        QVERIFY(sqlite.cancelRibbons({orders[3].ribbons[0].id}));
+        QVERIFY(sqlite.markProofSent({orders[4].ribbons[0].id}));
+        orders[5].note = QStringLiteral("cambiado");
+        QVERIFY(sqlite.saveOrder(&orders[5]));
+        orders[6].ribbons.clear();
+        QVERIFY(sqlite.saveOrder(&orders[6]));
+
+        OrderBook postgres;
+        QVERIFY(postgres.open(location()));
+        QString error;
+        QVERIFY2(copyBook(sqlite, postgres, &error), qPrintable(error));
+        // Into a book that holds orders, nothing.
+        QVERIFY(!copyBook(sqlite, postgres, &error));
+        QCOMPARE(int(postgres.allOrders().size()), 30);
+        OrderBook returned;
+        QVERIFY(returned.openSqlite(back));
+        QVERIFY2(copyBook(postgres, returned, &error), qPrintable(error));
+        const std::vector<Order> a = sqlite.allOrders();
+        const std::vector<Order> b = returned.allOrders();
+        QCOMPARE(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            QVERIFY(sameRecord(a[i], b[i]));
+        QCOMPARE(returned.order(orders[1].id)->ribbons[0].status, RibbonStatus::Printed);
+        QCOMPARE(returned.order(orders[2].id)->ribbons[1].failure, QStringLiteral("sin papel"));
+        // New orders in the copy take ids after the copied ones.
+        Order more = wreath(QDateTime(QDate(2026, 12, 20), QTime(10, 0)));
+        QVERIFY(postgres.saveOrder(&more));
+        QVERIFY(more.id > orders.back().id);
+    }
+
+    // The orders program's --copy-book, between the folder's server book
+    // and SQLite files, as a shop moves its book.
+    void copyBookCommand()
+    {
+        if (!onPostgres())
+            QSKIP("needs the PostgreSQL server");
+        const QString first = dir.filePath(QStringLiteral("first.sqlite"));
+        const QString back = dir.filePath(QStringLiteral("back.sqlite"));
+        for (const QString &file : {first, back})
+            QFile::remove(file);
+        {
+            OrderBook sqlite;
+            QVERIFY(sqlite.openSqlite(first));
+            for (int n = 0; n < 5; ++n) {
+                Order o = wreath(QDateTime(QDate(2026, 12, 19), QTime(9, n)), QStringLiteral("Cliente %1").arg(n));
+                QVERIFY(sqlite.saveOrder(&o));
+            }
+        }
+        const auto pedidos = [](const QStringList &args, QByteArray *err = nullptr) {
+            QProcess p;
+            p.start(QStringLiteral(TESVALUN_ORDERS_BIN), args);
+            p.waitForFinished(60000);
+            if (err)
+                *err = p.readAllStandardError();
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        const QString copy = QStringLiteral("--copy-book");
+        QByteArray err;
+        QCOMPARE(pedidos({copy, first, dir.path()}, &err), 0);
+        QCOMPARE(pedidos({copy, QStringLiteral("-q"), dir.path(), back}, &err), 0);
+        QVERIFY(err.isEmpty());
+        // Into a book that holds orders: refused, and nothing added.
+        QCOMPARE(pedidos({copy, first, dir.path()}, &err), 1);
+        QVERIFY2(err.contains("already holds orders"), err.constData());
+        QCOMPARE(pedidos({copy, dir.filePath(QStringLiteral("nada.sqlite")), back}, &err), 1);
+        QVERIFY2(err.contains("nada.sqlite: no such book"), err.constData());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("nada.sqlite"))));
+        QCOMPARE(pedidos({copy, first}), 2);
+        QCOMPARE(pedidos({copy, first, first}), 2);
+
+        OrderBook a;
+        OrderBook b;
+        QVERIFY(a.openSqlite(first));
+        QVERIFY(b.openSqlite(back));
+        const std::vector<Order> x = a.allOrders();
+        const std::vector<Order> y = b.allOrders();
+        QCOMPARE(int(y.size()), 5);
+        for (size_t i = 0; i < x.size(); ++i)
+            QVERIFY(sameRecord(x[i], y[i]));
+    }
+
+    void bookSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<QString>("describe");
+        QTest::newRow("absent") << QByteArray() << true << QStringLiteral("sqlite");
+        QTest::newRow("server") << QByteArray("{\"Host\": \"caja1\", \"Port\": 5433, \"User\": \"tienda\", \"Password\": \"rosa\"}") << true
+                                << QStringLiteral("tienda@caja1:5433/pedidos");
+        QTest::newRow("crlf, database") << QByteArray("{\r\n\"Host\": \"10.0.0.5\",\r\n\"Database\": \"flores\"}\r\n")
+                                        << true << QStringLiteral("@10.0.0.5:5432/flores");
+        QTest::newRow("no host") << QByteArray("{\"Port\": 5432}") << false << QString();
+        QTest::newRow("bad port") << QByteArray("{\"Host\": \"a\", \"Port\": 70000}") << false << QString();
+        QTest::newRow("not json") << QByteArray("Host=a") << false << QString();
+    }
+
+    // An unusable pedidos.cnf is refused, never read as "no file": that
+    // would open an empty local book and print the day again.
+    void bookSettingsFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, usable);
+        QFETCH(QString, describe);
+        QTemporaryDir folder;
+        if (!file.isEmpty()) {
+            QFile out(bookSettingsPath(folder.path()));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+        BookLocation read;
+        QString error;
+        QCOMPARE(readBookLocation(folder.path(), &read, &error), usable);
+        if (!usable) {
+            QVERIFY(error.startsWith(bookSettingsPath(folder.path())));
+            return;
+        }
+        QCOMPARE(read.describe(), describe == QLatin1String("sqlite") ? orderBookPath(folder.path()) : describe);
+        // Written back, the same book, and no password in the file even when
+        // one was there.
+        QVERIFY(writeBookLocation(folder.path(), read, &error));
+        QFile written(bookSettingsPath(folder.path()));
+        QCOMPARE(written.exists(), !file.isEmpty());
+        if (written.open(QIODevice::ReadOnly))
+            QVERIFY(!written.readAll().contains("rosa"));
+        BookLocation again;
+        QVERIFY(readBookLocation(folder.path(), &again, &error));
+        QCOMPARE(again, read);
     }
 
     void importsADaysSpreadsheet()
@@ -458,7 +910,7 @@ private slots:
 
         // Saved and read back whole.
         OrderBook book;
-        QVERIFY(book.openSqlite(path()));
+        QVERIFY(book.open(location()));
         for (Order &o : orders)
             QVERIFY(book.saveOrder(&o));
         const std::vector<Order> read = book.ordersOfDay(day);
@@ -520,7 +972,8 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() >= 3 && (args.at(1) == QLatin1String("claim-all") || args.at(1) == QLatin1String("save-forever")))
+    if (args.size() >= 3 && (args.at(1) == QLatin1String("claim-all") || args.at(1) == QLatin1String("save-forever")
+                               || args.at(1) == QLatin1String("cups-run") || args.at(1) == QLatin1String("save-one")))
         return childMain(args);
     TestOrderBook test;
     return QTest::qExec(&test, argc, argv);
