@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QMap>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MainWindow &w = fuzz::window();
     QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     fuzz::writeFile(QStringLiteral("zz.lng"), bytes);
+    // Refilled, each list shows the entry it showed before.
+    QMap<QString, int> shown;
+    for (const QComboBox *list : w.findChildren<QComboBox *>())
+        shown.insert(list->objectName(), list->currentIndex());
     w.applyLanguage(QStringLiteral("zz"));
     fuzz::checkRender(w);
 
@@ -53,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(w.filenameCaption == language.value(QStringLiteral("Filename")).toString());
     for (const char *name : TwoItemLists) {
         const auto *list = w.findChild<QComboBox *>(QString::fromLatin1(name));
-        FUZZ_CHECK(list && list->count() == 2 && list->currentIndex() == 0);
+        FUZZ_CHECK(list && list->count() == 2 && list->currentIndex() == shown.value(list->objectName()));
     }
     for (const char *name : ThreeItemLists) {
         const auto *list = w.findChild<QComboBox *>(QString::fromLatin1(name));
-        FUZZ_CHECK(list && list->count() == 3 && list->currentIndex() == 0);
+        FUZZ_CHECK(list && list->count() == 3 && list->currentIndex() == shown.value(list->objectName()));
     }
 
     fuzz::settle();
