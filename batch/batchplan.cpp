@@ -175,13 +175,60 @@ bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const Ribbo
                 ribbon.fontKeysFromRow << QLatin1String(field->key);
             for (int block = 0; block < 2; ++block) {
                 if (qstrcmp(field->key, PictureKeys[block]) == 0)
-                    ribbon.pictures[block] = {cell, csvPath, row.line};
+                    ribbon.pictures[block] = {cell, csvPath, row.line, true};
             }
         }
         ribbons->push_back(ribbon);
     }
     report(found);
     return ok;
+}
+
+PictureRules pictureRules(const WorkingFolder &folder, const QString &csvPath, bool anywhere)
+{
+    PictureRules rules;
+    rules.anywhere = anywhere;
+    QStringList candidates;
+    if (!csvPath.isEmpty())
+        candidates << QFileInfo(csvPath).absolutePath();
+    candidates << folder.path + QStringLiteral("/imagenes");
+    if (!folder.configuration.imgPath.isEmpty())
+        candidates << QDir(folder.path).absoluteFilePath(folder.configuration.imgPath);
+    for (const QString &candidate : qAsConst(candidates)) {
+        const QString real = QFileInfo(candidate).canonicalFilePath();
+        if (!real.isEmpty() && !rules.folders.contains(real))
+            rules.folders << real;
+    }
+    // A project's relative paths start from the working folder.
+    const QString working = QFileInfo(folder.path).canonicalFilePath();
+    if (!working.isEmpty())
+        rules.knownFolders << working;
+    return rules;
+}
+
+bool pictureInside(const QString &path, const QStringList &folders)
+{
+    // The nearest part of the path that exists, resolved; the rest, which
+    // holds no .. once cleaned, as it is.
+    QString rest;
+    QString existing = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
+    QString real = QFileInfo(existing).canonicalFilePath();
+    while (real.isEmpty()) {
+        const QFileInfo info(existing);
+        const QString parent = info.absolutePath();
+        if (parent == existing)
+            return false;
+        rest = rest.isEmpty() ? info.fileName() : info.fileName() + QLatin1Char('/') + rest;
+        existing = parent;
+        real = QFileInfo(existing).canonicalFilePath();
+    }
+    if (!rest.isEmpty())
+        real += QLatin1Char('/') + rest;
+    for (const QString &folder : folders) {
+        if (real.startsWith(folder + QLatin1Char('/')) || (folder == QLatin1String("/") && real.size() > 1))
+            return true;
+    }
+    return false;
 }
 
 RibbonGeometry layOutRibbon(const Design &design, const Configuration &c)
@@ -192,7 +239,7 @@ RibbonGeometry layOutRibbon(const Design &design, const Configuration &c)
 }
 
 bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &folder, int resolution,
-                 qint64 maxPixels, int maxSidePx, std::vector<PlannedRibbon> *planned,
+                 qint64 maxPixels, int maxSidePx, const PictureRules &rules, std::vector<PlannedRibbon> *planned,
                  std::vector<BatchProblem> *problems, std::vector<BatchProblem> *warnings)
 {
     planned->clear();
@@ -218,14 +265,44 @@ bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &
         // Laid out here with the pictures read once; the images are let go
         // with the input, so checking many rows holds one ribbon at a time.
         RibbonInput input = ribbonInputFromDesign(ribbon.design, c.pixelRate, c.pixelRateH);
-        loadRibbonPictures(input);
         bool picturesOk = true;
+        bool inside[2] = {true, true};
+        for (int block = 0; block < 2; ++block) {
+            const PictureInput &in = pictureInput(input, block);
+            if (!in.enabled || in.path.isEmpty())
+                continue;
+            const PictureSource &from = source.pictures[block];
+            // A project's relative paths start from the working folder, which
+            // holds the program's own files.
+            inside[block] = pictureInside(in.path, from.fromCsv ? rules.folders : rules.folders + rules.knownFolders);
+            if (inside[block])
+                continue;
+            if (from.fromCsv && !rules.anywhere) {
+                // Never read, and nothing said of what is there.
+                problems->push_back({from.file, from.line, QLatin1String(PictureKeys[block]),
+                                     quoted(from.given)
+                                         + QStringLiteral(" cannot be used as a picture: a CSV file's pictures are "
+                                                          "read from %1 only (--pictures-anywhere reads others)")
+                                               .arg(rules.folders.join(QStringLiteral(", ")))});
+                picturesOk = false;
+            } else {
+                ribbon.picturesElsewhere << QLatin1String(PictureKeys[block]) + QStringLiteral(": ")
+                        + QDir::toNativeSeparators(in.path);
+            }
+        }
+        if (!picturesOk) {
+            ok = false;
+            continue;
+        }
+        loadRibbonPictures(input);
         for (int block = 0; block < 2; ++block) {
             const PictureInput &in = pictureInput(input, block);
             if (!in.enabled || in.path.isEmpty() || !in.image.isNull())
                 continue;
             const QFileInfo info(in.path);
-            const QString why = !info.exists() ? QStringLiteral("no such file")
+            const bool tell = inside[block] || pictureInside(in.path, rules.knownFolders);
+            const QString why = !tell          ? QStringLiteral("cannot be used as a picture")
+                    : !info.exists()           ? QStringLiteral("no such file")
                     : !info.isFile()           ? QStringLiteral("is not a regular file")
                                                : QStringLiteral("cannot be read as a picture of at most 8192 x 8192 pixels");
             const PictureSource &from = source.pictures[block];

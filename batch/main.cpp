@@ -230,9 +230,12 @@ int run(int argc, char *argv[])
                                              QStringLiteral("The template's separator: \";\" (default), \",\" or "
                                                             "\"tab\"."),
                                              QStringLiteral("SEP"), QStringLiteral(";"));
+    const QCommandLineOption anywhereOption(QStringLiteral("pictures-anywhere"),
+                                            QStringLiteral("Read a CSV file's pictures from any folder, not only "
+                                                           "its own and the pictures folder."));
     parser.addOptions({outputOption, printerOption, csvOption, folderOption, dryRunOption, previewOption, quietOption,
                        forceOption, strictOption, encodingOption, ignoreColumnOption, ignoreUnknownOption,
-                       templateOption, separatorOption, maxRowsOption});
+                       templateOption, separatorOption, maxRowsOption, anywhereOption});
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (.prj)."));
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -352,7 +355,10 @@ int run(int argc, char *argv[])
     if (!sources.empty())
         planRibbons(sources, folder, resolution,
                     format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0,
-                    format == OutputFormat::Png ? MaxPngSidePixels : 0, &ribbons,
+                    format == OutputFormat::Png ? MaxPngSidePixels : 0,
+                    pictureRules(folder, parser.isSet(csvOption) ? parser.value(csvOption) : QString(),
+                                 parser.isSet(anywhereOption)),
+                    &ribbons,
                     &problems, &warnings);
     // The check's findings, ribbon by ribbon; strict, every warning stops
     // the run.
@@ -403,6 +409,9 @@ int run(int argc, char *argv[])
             std::printf("-\t%s:%d\tblank row skipped\n", qUtf8Printable(csvPath), line);
         for (int i = 0; i < total; ++i) {
             std::printf("%s\n", qUtf8Printable(describeRibbon(i + 1, ribbons[size_t(i)])));
+            // Whoever checks a run sees every file it reads from elsewhere.
+            for (const QString &picture : qAsConst(ribbons[size_t(i)].picturesElsewhere))
+                std::printf("\tpicture from elsewhere: %s\n", qUtf8Printable(picture));
             for (const auto &finding : findings[size_t(i)]) {
                 const BatchProblem &p = finding.second;
                 std::printf("\t%s: %s%s\n", finding.first || strict ? "error" : "warning",

@@ -160,6 +160,8 @@ private slots:
     void printsLikeTheWindow_data();
     void printsLikeTheWindow();
     void picturesReachThePdfLosslessly();
+    void picturesFromElsewhere_data();
+    void picturesFromElsewhere();
     void pngLimitsAreChecked_data();
     void pngLimitsAreChecked();
     void rowBound_data();
@@ -813,6 +815,91 @@ void TestBatch::picturesReachThePdfLosslessly()
     const QImage extracted(prefix + QStringLiteral("-000.png"));
     QCOMPARE(extracted.size(), logo.size());
     QCOMPARE(extracted.convertToFormat(QImage::Format_RGB32), logo);
+}
+
+void TestBatch::picturesFromElsewhere_data()
+{
+    QTest::addColumn<QString>("picture"); // %1: the working folder
+    QTest::addColumn<bool>("inProject");  // else in the CSV's row
+    QTest::addColumn<bool>("anywhere");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("told"); // on standard error, or in the listing; %1: the working folder
+
+    const QString refused = QStringLiteral("orders/pics.csv:2: IImagen1: \"%2\" cannot be used as a picture: a CSV "
+                                           "file's pictures are read from %1/orders, %1/imagenes only "
+                                           "(--pictures-anywhere reads others)\n");
+    const auto row = [&](const char *name, const QString &picture, bool inProject, bool anywhere, int exitCode,
+                         const QString &told) {
+        QTest::newRow(name) << picture << inProject << anywhere << exitCode << told;
+    };
+    row("absolute path outside", QStringLiteral("%1/secret/secret.png"), false, false, 1,
+        refused.arg(QStringLiteral("%1"), QStringLiteral("%1/secret/secret.png")));
+    row("up and out", QStringLiteral("../secret/secret.png"), false, false, 1,
+        refused.arg(QStringLiteral("%1"), QStringLiteral("../secret/secret.png")));
+    row("a link out of the folder", QStringLiteral("link.png"), false, false, 1,
+        refused.arg(QStringLiteral("%1"), QStringLiteral("link.png")));
+    row("a file that cannot be read", QStringLiteral("/etc/shadow"), false, false, 1,
+        refused.arg(QStringLiteral("%1"), QStringLiteral("/etc/shadow")));
+    row("a path that does not exist", QStringLiteral("/no/such/folder/x.png"), false, false, 1,
+        refused.arg(QStringLiteral("%1"), QStringLiteral("/no/such/folder/x.png")));
+    row("in the CSV's folder", QStringLiteral("fotos/ok.png"), false, false, 0, QString());
+    row("in the pictures folder", QStringLiteral("../imagenes/ok.png"), false, false, 0, QString());
+    row("elsewhere, allowed", QStringLiteral("../secret/secret.png"), false, true, 0,
+        QStringLiteral("\tpicture from elsewhere: IImagen1: %1/secret/secret.png\n"));
+    // Allowed, and still silent on what is there.
+    row("elsewhere, allowed, missing", QStringLiteral("/no/such/folder/x.png"), false, true, 1,
+        QStringLiteral("orders/pics.csv:2: IImagen1: \"/no/such/folder/x.png\" cannot be used as a picture\n"));
+    row("elsewhere, allowed, no picture", QStringLiteral("/etc/passwd"), false, true, 1,
+        QStringLiteral("orders/pics.csv:2: IImagen1: \"/etc/passwd\" cannot be used as a picture\n"));
+    // Outside the working folder too, which holds a project's own pictures.
+    row("a project's path elsewhere", QStringLiteral("%2/secret.png"), true, false, 0,
+        QStringLiteral("\tpicture from elsewhere: IImagen1: %2/secret.png\n"));
+}
+
+// A CSV comes from anywhere: its pictures are read from its own folder and
+// the pictures folder only, and nothing is said of files elsewhere.
+void TestBatch::picturesFromElsewhere()
+{
+    QFETCH(QString, picture);
+    QFETCH(bool, inProject);
+    QFETCH(bool, anywhere);
+    QFETCH(int, exitCode);
+    QFETCH(QString, told);
+
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString root = QFileInfo(folder->path()).canonicalFilePath();
+    const QString away = QFileInfo(outside.path()).canonicalFilePath();
+    picture.replace(QLatin1String("%1"), root).replace(QLatin1String("%2"), away);
+    told.replace(QLatin1String("%1"), root).replace(QLatin1String("%2"), away);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(outside.filePath(QStringLiteral("secret.png")), "PNG"));
+    for (const char *name : {"secret/secret.png", "orders/fotos/ok.png", "imagenes/ok.png"}) {
+        QVERIFY(QDir(folder->path()).mkpath(QFileInfo(folder->file(QLatin1String(name))).path()));
+        QVERIFY(image.save(folder->file(QLatin1String(name)), "PNG"));
+    }
+    QFile::remove(folder->file(QStringLiteral("orders/link.png")));
+    QVERIFY(QFile::link(folder->file(QStringLiteral("secret/secret.png")), folder->file(QStringLiteral("orders/link.png"))));
+    if (inProject) {
+        writeProject(QStringLiteral("pics.prj"), {{QStringLiteral("IImagen1"), picture}});
+        QVERIFY(writeText(QStringLiteral("orders/pics.csv"), "Texto1\nUNA\n"));
+    } else {
+        writeProject(QStringLiteral("pics.prj"));
+        QVERIFY(writeText(QStringLiteral("orders/pics.csv"), "Texto1,IImagen1\nUNA," + picture.toUtf8() + "\n"));
+    }
+    QStringList arguments{QStringLiteral("--dry-run"), QStringLiteral("--csv"), QStringLiteral("orders/pics.csv")};
+    if (anywhere)
+        arguments << QStringLiteral("--pictures-anywhere");
+    const Run run = runBatch(arguments << QStringLiteral("pics.prj"));
+    QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
+    if (exitCode == 0) {
+        QVERIFY2(run.err.isEmpty(), qPrintable(describe(run)));
+        QVERIFY2(told.isEmpty() ? !run.out.contains(QLatin1String("elsewhere")) : run.out.contains(told),
+                 qPrintable(describe(run)));
+    } else {
+        QVERIFY2(run.err.startsWith(told), qPrintable(describe(run)));
+    }
 }
 
 void TestBatch::pngLimitsAreChecked_data()
