@@ -31,11 +31,10 @@ QString nativePath(const QString &path)
 
 // Settles the printer render on the painter's device, as the window's print
 // does: the page's pixels are the screen's, the rates need not match them.
-void drawPrinterRender(QPainter &painter, const QPaintDevice &device, const PlannedRibbon &ribbon,
+void drawPrinterRender(QPainter &painter, const QPaintDevice &device, const RibbonGeometry &g,
                        const WorkingFolder &folder, bool scale)
 {
     const Configuration &c = folder.configuration;
-    const RibbonGeometry g = layOutRibbon(ribbon.design, c);
     painter.resetTransform();
     if (scale)
         scaleToRibbonRates(painter, device, c.pixelRate, c.pixelRateH);
@@ -163,7 +162,16 @@ bool writePdf(const QString &path, const std::vector<PlannedRibbon> &ribbons, co
                 *error = QStringLiteral("cannot start page %1").arg(i + 1);
                 return false;
             }
-            drawPrinterRender(painter, printer, ribbons[i], folder, true);
+            RibbonGeometry g;
+            if (!layOutPlanned(ribbons[i], folder.configuration, &g, error)) {
+                painter.end();
+                QString origin = ribbons[i].file;
+                if (ribbons[i].line > 0)
+                    origin += QLatin1Char(':') + QString::number(ribbons[i].line);
+                *error = origin + QStringLiteral(": ") + *error;
+                return false;
+            }
+            drawPrinterRender(painter, printer, g, folder, true);
         }
         if (!painter.end() || printer.printerState() == QPrinter::Error) {
             *error = QStringLiteral("cannot finish %1").arg(nativePath(temporary.fileName()));
@@ -182,8 +190,10 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
 {
     QImage image;
     const Configuration &c = folder.configuration;
+    RibbonGeometry g;
+    if (!layOutPlanned(ribbon, c, &g, error))
+        return false;
     if (preview) {
-        const RibbonGeometry g = layOutRibbon(ribbon.design, c);
         image = composePreviewCanvas(g, previewDecoration(folder.path, ribbon.design.borderCm, c.maxDriver, c.pixelRate));
     } else {
         image = QImage(ribbon.widthPx, ribbon.heightPx, QImage::Format_RGB32);
@@ -196,7 +206,7 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
             image.setDotsPerMeterY(qRound(dpi / 0.0254));
             image.fill(Qt::white);
             QPainter painter(&image);
-            drawPrinterRender(painter, image, ribbon, folder, false);
+            drawPrinterRender(painter, image, g, folder, false);
             painter.end();
         }
     }
@@ -245,10 +255,18 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
 PrintOutcome printRibbon(const QString &queue, const PlannedRibbon &ribbon, const WorkingFolder &folder,
                          const QString &jobName)
 {
+    RibbonGeometry g;
+    QString why;
+    if (!layOutPlanned(ribbon, folder.configuration, &g, &why)) {
+        PrintOutcome outcome;
+        outcome.queue = queue;
+        outcome.reason = why;
+        return outcome;
+    }
     RibbonPrintJob job(queue, jobName);
     QPainter painter;
     if (job.begin(painter, ribbon.page)) {
-        drawPrinterRender(painter, *painter.device(), ribbon, folder, true);
+        drawPrinterRender(painter, *painter.device(), g, folder, true);
         painter.end();
     }
     return job.submit();

@@ -13,8 +13,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
+
+// The pictures a run keeps decoded from the check to the pages: the
+// render cache's own budget.
+const qint64 MaxHeldPictureBytes = qint64(256) << 20;
 
 const char *const PictureKeys[2] = {"IImagen1", "IImagen2"};
 
@@ -231,6 +236,40 @@ bool pictureInside(const QString &path, const QStringList &folders)
     return false;
 }
 
+QByteArray fileStamp(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino)) + ':'
+            + QByteArray::number(qlonglong(info.st_size)) + ':' + QByteArray::number(qlonglong(info.st_mtim.tv_sec))
+            + '.' + QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ':'
+            + QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.' + QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
+}
+
+bool layOutPlanned(const PlannedRibbon &ribbon, const Configuration &c, RibbonGeometry *geometry, QString *error)
+{
+    RibbonInput input = ribbonInputFromDesign(ribbon.design, c.pixelRate, c.pixelRateH);
+    for (int block = 0; block < 2; ++block) {
+        PictureInput &in = block == 0 ? input.picture1 : input.picture2;
+        if (!in.enabled || in.path.isEmpty())
+            continue;
+        if (!ribbon.pictures[block].isNull()) {
+            in.image = ribbon.pictures[block];
+            continue;
+        }
+        const QByteArray before = ribbon.pictureStamps[block];
+        in.image = PictureCache::picture(in.path);
+        if (in.image.isNull() || before.isEmpty() || fileStamp(in.path) != before) {
+            *error = QStringLiteral("%1: \"%2\" changed or went away after the check")
+                         .arg(QLatin1String(PictureKeys[block]), QDir::toNativeSeparators(in.path));
+            return false;
+        }
+    }
+    *geometry = layoutRibbon(input);
+    return true;
+}
+
 RibbonGeometry layOutRibbon(const Design &design, const Configuration &c)
 {
     RibbonInput input = ribbonInputFromDesign(design, c.pixelRate, c.pixelRateH);
@@ -246,6 +285,9 @@ bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &
     planned->reserve(sources.size());
     const Configuration &c = folder.configuration;
     QSet<QString> told;
+    // The run's distinct pictures, held once however many rows use them.
+    QSet<qint64> held;
+    qint64 heldBytes = 0;
     bool ok = true;
     for (const RibbonSource &source : sources) {
         PlannedRibbon ribbon;
@@ -318,6 +360,21 @@ bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &
         if (!picturesOk) {
             ok = false;
             continue;
+        }
+
+        for (int block = 0; block < 2; ++block) {
+            const PictureInput &in = pictureInput(input, block);
+            if (!in.enabled || in.image.isNull())
+                continue;
+            const qint64 key = in.image.cacheKey();
+            if (held.contains(key) || heldBytes + in.image.sizeInBytes() <= MaxHeldPictureBytes) {
+                if (!held.contains(key))
+                    heldBytes += in.image.sizeInBytes();
+                held.insert(key);
+                ribbon.pictures[block] = in.image;
+            } else {
+                ribbon.pictureStamps[block] = fileStamp(in.path);
+            }
         }
 
         const RibbonGeometry g = layoutRibbon(input);

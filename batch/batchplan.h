@@ -129,7 +129,20 @@ struct PlannedRibbon
     RibbonPage page;
     QVector<RibbonProblem> checked; // what the check found on its layout
     QStringList picturesElsewhere;  // "IImagen1: /path" read outside the rules' folders
+    // The pictures as checked, what every page draws: held while the run's
+    // distinct pictures fit a budget; past it, the file as checked (device,
+    // inode, size, change time), so a changed one is refused, never drawn.
+    QImage pictures[2];
+    QByteArray pictureStamps[2];
 };
+
+// What identifies a file's content as checked; empty when it cannot be seen.
+QByteArray fileStamp(const QString &path);
+
+// The ribbon laid out with its checked pictures; false with the reason when
+// a picture that was not held has changed or gone since the check.
+bool layOutPlanned(const PlannedRibbon &ribbon, const Configuration &configuration, RibbonGeometry *geometry,
+                   QString *error);
 
 // Which of the check's problems stop a run. By default a cut text, an empty
 // ribbon and, when printing, one beyond the printer; --force lets them

@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "batch/batchplan.h"
 #include "core/design.h"
 #include "core/jsonfile.h"
 #include "core/ribbonlayout.h"
@@ -160,6 +161,8 @@ private slots:
     void printsLikeTheWindow_data();
     void printsLikeTheWindow();
     void picturesReachThePdfLosslessly();
+    void pagesDrawTheCheckedPictures();
+    void pictureRemovedMidRun();
     void picturesFromElsewhere_data();
     void picturesFromElsewhere();
     void pngLimitsAreChecked_data();
@@ -900,6 +903,78 @@ void TestBatch::picturesFromElsewhere()
     } else {
         QVERIFY2(run.err.startsWith(told), qPrintable(describe(run)));
     }
+}
+
+// The pictures a run checked are the ones its pages draw: held from the
+// check, or, past the budget, refused when the file changed since.
+void TestBatch::pagesDrawTheCheckedPictures()
+{
+    QImage blue(40, 20, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const QString path = folder->file(QStringLiteral("checked.png"));
+    QVERIFY(blue.save(path, "PNG"));
+    PlannedRibbon ribbon;
+    ribbon.design = designFromJson(baseProject());
+    ribbon.design.picture1.path = path;
+    const Configuration c;
+    RibbonGeometry g;
+    QString why;
+
+    // Past the budget: the file as checked.
+    ribbon.pictureStamps[0] = fileStamp(path);
+    QVERIFY(!ribbon.pictureStamps[0].isEmpty());
+    QVERIFY2(layOutPlanned(ribbon, c, &g, &why), qPrintable(why));
+    QCOMPARE(g.picture1.image.size(), blue.size());
+    QImage green = blue;
+    green.fill(Qt::green);
+    QTest::qWait(20); // a change time of its own
+    QVERIFY(green.save(path, "PNG"));
+    QVERIFY(!layOutPlanned(ribbon, c, &g, &why));
+    QCOMPARE(why, QStringLiteral("IImagen1: \"%1\" changed or went away after the check").arg(path));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!layOutPlanned(ribbon, c, &g, &why));
+
+    // Held: drawn though the file is gone.
+    ribbon.pictures[0] = blue;
+    QVERIFY2(layOutPlanned(ribbon, c, &g, &why), qPrintable(why));
+    QCOMPARE(g.picture1.image, blue);
+}
+
+// A picture removed while a run draws: every page still has it.
+void TestBatch::pictureRemovedMidRun()
+{
+    QImage logo(30, 30, QImage::Format_RGB32);
+    logo.fill(qRgb(10, 120, 30));
+    QVERIFY(logo.save(folder->file(QStringLiteral("going.png")), "PNG"));
+    writeProject(QStringLiteral("going.prj"), {{QStringLiteral("IImagen1"), QStringLiteral("going.png")}});
+    const int total = 400;
+    QByteArray rows = "Texto1\n";
+    for (int i = 1; i <= total; ++i)
+        rows += "CINTA " + QByteArray::number(i) + "\n";
+    QVERIFY(writeText(QStringLiteral("going.csv"), rows));
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    process.start(QStringLiteral(TESVALUN_BATCH_BIN), {QStringLiteral("--csv"), QStringLiteral("going.csv"),
+                                                      QStringLiteral("-o"), QStringLiteral("going.pdf"),
+                                                      QStringLiteral("going.prj")});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    while (process.state() == QProcess::Running && !err.contains(QByteArray("ribbon 2 of 400\n"))) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    ::kill(pid_t(process.processId()), SIGSTOP);
+    QVERIFY(QFile::remove(folder->file(QStringLiteral("going.png"))));
+    ::kill(pid_t(process.processId()), SIGCONT);
+    QVERIFY(process.waitForFinished(120000));
+    err += process.readAllStandardError();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, err.constData());
+    QByteArray list;
+    QString why;
+    QVERIFY2(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), folder->file(QStringLiteral("going.pdf"))},
+                     &list, &why),
+             qPrintable(why));
+    QCOMPARE(QString::fromUtf8(list).split(QLatin1Char('\n')).mid(2).filter(QStringLiteral(" image ")).size(), total);
 }
 
 void TestBatch::pngLimitsAreChecked_data()
