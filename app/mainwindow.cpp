@@ -1,11 +1,18 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "core/languagefile.h"
+
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
+#include <QTranslator>
 #include <QUrl>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -48,9 +55,49 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow() = default;
 
+namespace {
+
+// Whether the desktop names a program for PDF files. Without xdg-utils there
+// is nobody to ask, and opening the help is tried all the same.
+bool desktopOpensPdf()
+{
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return true;
+    QProcess process;
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(query, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return true;
+    }
+    return !process.readAllStandardOutput().trimmed().isEmpty();
+}
+
+} // namespace
+
 void MainWindow::on_Ayuda_clicked()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::currentPath() + QStringLiteral("/help.pdf")));
+    const QString path = QDir::currentPath() + QStringLiteral("/help.pdf");
+    const QString code = languageCodeForIndex(ui->Languages->currentIndex());
+    const auto tell = [&](const QString &key, const QString &fallback) {
+        QMessageBox box(QMessageBox::Information, interfaceMessage(code, QStringLiteral("AyudaTitulo"),
+                                                                   QStringLiteral("Ayuda")),
+                        interfaceMessage(code, key, fallback).arg(QDir::toNativeSeparators(path)), QMessageBox::Ok,
+                        this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
+    // Otherwise the click would seem to do nothing at all.
+    if (!QFileInfo(path).isFile()) {
+        tell(QStringLiteral("ErrorAyudaFalta"), QStringLiteral("No se encuentra la ayuda %1."));
+        return;
+    }
+    if (!desktopOpensPdf() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        tell(QStringLiteral("ErrorAyuda"),
+             QStringLiteral("No se ha podido abrir la ayuda %1: no hay ning\u00fan programa instalado que abra "
+                            "ficheros PDF."));
 }
 
 void MainWindow::on_MainWindow_destroyed()

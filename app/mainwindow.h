@@ -1,6 +1,7 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "core/design.h"
 #include "core/rendershortcuts.h"
 #include "core/ribboncheck.h"
 
@@ -12,12 +13,11 @@
 #include <memory>
 
 class QPainter;
+class QTranslator;
 
 namespace Ui {
 class MainWindow;
 }
-
-struct Design;
 
 class MainWindow : public QMainWindow
 {
@@ -64,16 +64,35 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Keeps a changed design in the history before the window goes.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // The last preview's canvas scaled to fit ShowRender as it is now.
     void showPreviewCanvas();
+    void useQtTranslations(const QString &code);
+
+    // The history (historial/ in the projects folder): a design about to be
+    // replaced by Nuevo, Abrir or closing, when it changed since it was
+    // loaded or saved, and every design printed.
+    void keepReplacedDesign();
+    void keepPrintedDesign();
+    void keepDesignInHistory(const Design &design);
 
     // The canvas ShowRender shows; a printer render replaces ribbonImage
     // but not what the label shows.
     QImage previewCanvas;
     QSize shownBox; // the label's size when previewCanvas was fitted to it
     CompositionMemo lastComposition;
+
+    // The path the Filename label shows; null before the first load.
+    QString shownProjectPath;
+    std::unique_ptr<QTranslator> qtTranslator;
+    QString qtTranslationsCode;
+    // The design as last loaded or saved.
+    Design designAsKept;
+    Design lastHistoryEntry;
+    bool hasHistoryEntry = false;
 
     // The status bar's line: the check's problems of the last preview in the
     // language applied last; the language file is read only when they change.

@@ -118,4 +118,5 @@ void MainWindow::on_Imprimir_clicked()
                                               QStringLiteral("Enviada a %1 (trabajo %2): cinta de %3 × %4 mm."))
                                  .arg(outcome.queue, QString::number(outcome.jobId),
                                       QString::number(page.heightMm), QString::number(page.widthMm)));
+    keepPrintedDesign();
 }

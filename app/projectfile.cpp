@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -17,6 +18,50 @@ QString *picturePath(MainWindow &window, const DesignField &field)
 {
     return qstrcmp(field.key, "IImagen1") == 0 ? &window.image1Path : &window.image2Path;
 }
+
+QJsonObject interfaceLanguage(const MainWindow &window)
+{
+    return readLanguageFile(languageCodeForIndex(window.ui->Languages->currentIndex()));
+}
+
+// A language file without these keys keeps the texts the dialogs always had.
+QString projectDialogCaption(const QJsonObject &language)
+{
+    return interfaceMessage(language, QStringLiteral("SeleccionarProyecto"), QStringLiteral("Seleccionar proyecto"));
+}
+
+QString projectDialogFilter(const QJsonObject &language)
+{
+    return interfaceMessage(language, QStringLiteral("FiltroProyecto"), QStringLiteral("Proyecto"))
+           + QStringLiteral(" (*.prj)");
+}
+
+// Saves under the name with ".prj" when it has another suffix or none, so
+// that Abrir's filter shows it again. The name is mended before the dialog's
+// own checks run, so its overwrite question is about the file really
+// written; the default suffix alone misses names such as "Sra. López".
+class ProjectSaveDialog : public QFileDialog
+{
+public:
+    ProjectSaveDialog(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+        : QFileDialog(parent, caption, folder, filter)
+    {
+        setAcceptMode(QFileDialog::AcceptSave);
+        setDefaultSuffix(QStringLiteral("prj"));
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1) {
+            const QFileInfo chosen(files.first());
+            if (!chosen.fileName().isEmpty() && !chosen.isDir()
+                && chosen.suffix().compare(QLatin1String("prj"), Qt::CaseInsensitive) != 0)
+                selectFile(files.first() + QStringLiteral(".prj"));
+        }
+        QFileDialog::accept();
+    }
+};
 
 } // namespace
 
@@ -53,6 +98,7 @@ void MainWindow::loadProject(const QString &path)
 {
     // Set first, so the label names the file even when it cannot be read.
     ui->Filename->setText(filenameCaption + QLatin1Char(' ') + path);
+    shownProjectPath = path;
 
     const Design design = designFromJson(readJsonObjectFile(path));
     // One control at a time with signals connected: every change redraws as
@@ -86,13 +132,17 @@ void MainWindow::loadProject(const QString &path)
 
     // The picture paths have no change signal of their own.
     renderRibbon(nullptr);
+    designAsKept = formDesign();
 }
 
 void MainWindow::saveProject(const QString &path)
 {
     QString error;
-    if (writeJsonFile(path, designToJson(formDesign()), &error))
+    const Design design = formDesign();
+    if (writeJsonFile(path, designToJson(design), &error)) {
+        designAsKept = design;
         return;
+    }
 
     // A save that did not happen must not pass for one; the old file, if any,
     // is untouched.
@@ -110,21 +160,28 @@ void MainWindow::saveProject(const QString &path)
 
 void MainWindow::on_Nuevo_clicked()
 {
+    keepReplacedDesign();
     loadProject(QDir::currentPath() + QStringLiteral("/Tesvalun.cnf"));
 }
 
 void MainWindow::on_Abrir_clicked()
 {
-    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Seleccionar proyecto"), prjPath,
-                                                      QStringLiteral("Proyecto (*.prj)"));
-    if (!name.isEmpty())
-        loadProject(name);
+    const QJsonObject language = interfaceLanguage(*this);
+    const QString name = QFileDialog::getOpenFileName(this, projectDialogCaption(language), prjPath,
+                                                      projectDialogFilter(language));
+    if (name.isEmpty())
+        return;
+    keepReplacedDesign();
+    loadProject(name);
 }
 
 void MainWindow::on_Guardar_clicked()
 {
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Seleccionar proyecto"), prjPath,
-                                                      QStringLiteral("Proyecto (*.prj)"));
+    const QJsonObject language = interfaceLanguage(*this);
+    ProjectSaveDialog dialog(this, projectDialogCaption(language), prjPath, projectDialogFilter(language));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = dialog.selectedFiles().value(0);
     if (!name.isEmpty())
         saveProject(name);
 }

@@ -24,8 +24,18 @@ Settings::~Settings() = default;
 void Settings::fillForm()
 {
     const int printer = ui->Impresora->findText(printerName);
-    if (printer >= 0)
+    if (printer >= 0) {
         ui->Impresora->setCurrentIndex(printer);
+    } else if (!printerName.isEmpty() && ui->Impresora->findData(printerName) < 0) {
+        // A configured printer that is not installed (yet, or any more) is
+        // listed, marked and chosen, so that OK never puts another in its
+        // place behind the operator's back. The item's data is its name.
+        const QString marked = interfaceMessage(readLanguageFile(languageCode),
+                                                QStringLiteral("ImpresoraNoInstalada"),
+                                                QStringLiteral("%1 (no instalada)"));
+        ui->Impresora->insertItem(0, marked.arg(printerName), printerName);
+        ui->Impresora->setCurrentIndex(0);
+    }
     ui->MaxDriver->setValue(maxDriver);
     ui->Imagenes->setText(imgPath);
     ui->Desinys->setText(prjPath);
@@ -51,7 +61,8 @@ void Settings::on_buttonBox_accepted()
     // The box goes up to twelve nines, the member is an int: truncated toward
     // zero and held at INT_MAX, so the saved value reads back as stored.
     mainWindow->maxDriver = saturateToInt(ui->MaxDriver->value());
-    mainWindow->printerName = ui->Impresora->currentText();
+    const QVariant uninstalled = ui->Impresora->currentData();
+    mainWindow->printerName = uninstalled.isValid() ? uninstalled.toString() : ui->Impresora->currentText();
     QString why;
     if (!mainWindow->saveAppConfiguration(&why)) {
         // Said, or the change would be lost at the next start unnoticed.

@@ -3,6 +3,7 @@
 #include "core/platformsetup.h"
 #include "core/safefile.h"
 #include "core/signalcleanup.h"
+#include "core/userfolder.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -194,7 +195,8 @@ int run(int argc, char *argv[])
     const QCommandLineOption folderOption({QStringLiteral("d"), QStringLiteral("folder")},
                                           QStringLiteral("Working folder with app.cnf, so.cnf, lng.cnf, "
                                                          "Tesvalun.cnf and cenefa.png (default: the current "
-                                                         "folder)."),
+                                                         "folder, or the user's working folder when the "
+                                                         "current one has no Tesvalun.cnf)."),
                                           QStringLiteral("DIR"));
     const QCommandLineOption dryRunOption(QStringLiteral("dry-run"),
                                           QStringLiteral("Check everything and list the ribbons; write and print "
@@ -290,7 +292,19 @@ int run(int argc, char *argv[])
                              .arg(parser.value(maxRowsOption)));
     }
 
-    const QString folderPath = parser.isSet(folderOption) ? parser.value(folderOption) : QDir::currentPath();
+    QString folderPath = parser.isSet(folderOption) ? parser.value(folderOption) : QDir::currentPath();
+    // Typed anywhere, the command reads the folder the window works in, as
+    // the launcher prepares it; the project and CSV paths stay relative to
+    // where it was run.
+    if (!parser.isSet(folderOption) && !QFileInfo::exists(QDir(folderPath).filePath(QStringLiteral("Tesvalun.cnf")))) {
+        const QString user = userWorkingFolder(qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("HOME"));
+        if (!user.isEmpty() && QFileInfo(user).isDir()) {
+            folderPath = user;
+            if (!quiet)
+                sayProgram(QStringLiteral("no Tesvalun.cnf here; reading the working folder %1")
+                               .arg(QDir::toNativeSeparators(user)));
+        }
+    }
     if (!QFileInfo(folderPath).isDir()) {
         say(QStringLiteral("%1: not a folder").arg(folderPath));
         return BadInput;

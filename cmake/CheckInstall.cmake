@@ -22,6 +22,7 @@ set(bin ${PREFIX}/${CMAKE_INSTALL_BINDIR})
 set(share ${PREFIX}/${CMAKE_INSTALL_DATADIR})
 foreach(file
         ${bin}/tesvalun ${bin}/tesvalun-batch ${bin}/tesvalun-start
+        ${PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/tesvalun/tesvalun
         ${share}/applications/tesvalun.desktop
         ${share}/metainfo/example.tesvalun.tesvalun.metainfo.xml
         ${share}/man/man1/tesvalun.1.gz ${share}/man/man1/tesvalun-start.1.gz
@@ -60,15 +61,20 @@ expect(IS_SYMLINK ${share}/man/man1/tesvalun-start.1.gz)
 # The desktop entry starts the launcher and names the installed icon.
 file(STRINGS ${share}/applications/tesvalun.desktop entry)
 expect("Type=Application" IN_LIST entry)
-expect("Exec=tesvalun-start" IN_LIST entry)
+expect("Exec=tesvalun" IN_LIST entry)
 expect("Icon=tesvalun" IN_LIST entry)
 list(GET entry 0 first)
 expect(first STREQUAL "[Desktop Entry]")
 
-# The launcher's path to the shipped files holds wherever the prefix is.
-file(STRINGS ${bin}/tesvalun-start launcher REGEX "^shipped=")
+# What is typed is the launcher, its older name a link to it; its paths to
+# the shipped files and to the program hold wherever the prefix is.
+expect(IS_SYMLINK ${bin}/tesvalun-start)
+file(STRINGS ${bin}/tesvalun launcher REGEX "^shipped=")
 string(REGEX REPLACE "^shipped=\"\\$bindir/(.*)\"$" "\\1" relative "${launcher}")
 expect(IS_DIRECTORY ${bin}/${relative} AND EXISTS ${bin}/${relative}/Tesvalun.cnf)
+file(STRINGS ${bin}/tesvalun program REGEX "^exec ")
+string(REGEX REPLACE "^exec \"\\$bindir/([^\"]*)\".*$" "\\1" relative "${program}")
+expect(relative MATCHES "tesvalun$" AND EXISTS ${bin}/${relative} AND NOT IS_SYMLINK ${bin}/${relative})
 
 if(failures)
     string(REPLACE ";" "\n  " failures "${failures}")

@@ -89,10 +89,17 @@ add_dependencies(tesvalun_run_folder tesvalun_art)
 include(GNUInstallDirs)
 # The launcher finds the data relative to itself, whatever the prefix.
 file(RELATIVE_PATH TESVALUN_BIN_TO_DATA ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/tesvalun)
+file(RELATIVE_PATH TESVALUN_BIN_TO_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
+    ${CMAKE_INSTALL_FULL_LIBEXECDIR}/tesvalun/tesvalun)
 configure_file(${_data}/tesvalun-start.in ${CMAKE_BINARY_DIR}/tesvalun-start @ONLY)
 
-install(TARGETS tesvalun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS ${CMAKE_BINARY_DIR}/tesvalun-start DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window program reads its current folder, so what is typed or started
+# from the menu is the launcher, under the program's own name; the launcher's
+# older name stays as a link.
+install(TARGETS tesvalun RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tesvalun)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/tesvalun-start DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME tesvalun)
+file(CREATE_LINK tesvalun ${CMAKE_BINARY_DIR}/tesvalun-start-link SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/tesvalun-start-link DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME tesvalun-start)
 install(FILES ${TESVALUN_ASSETS_DIR}/cenefa.png ${TESVALUN_ASSETS_DIR}/help.pdf ${_shipped_top}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/tesvalun)
 install(FILES ${TESVALUN_ASSETS_DIR}/rosa.png ${TESVALUN_ASSETS_DIR}/estrella.png ${_shipped_pictures}

@@ -78,8 +78,8 @@ install(FILES ${_pkg_source}/tesvalun.lintian-overrides
 if(CMAKE_OBJCOPY)
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
-            foreach(_program tesvalun tesvalun-batch)
-                set(_path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${_program}\")
+            foreach(_program ${CMAKE_INSTALL_LIBEXECDIR}/tesvalun/tesvalun ${CMAKE_INSTALL_BINDIR}/tesvalun-batch)
+                set(_path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${_program}\")
                 if(EXISTS \"\${_path}\")
                     execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${_path}\")
                 endif()
@@ -112,8 +112,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The default design's fonts; dpkg-shlibdeps adds the libraries.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, printer-driver-cups-pdf")
+# The default design's fonts and Qt's own Spanish texts; dpkg-shlibdeps adds
+# the libraries. Ayuda opens help.pdf through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qttranslations5-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, printer-driver-cups-pdf, xdg-utils, evince | pdf-viewer")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -59,17 +59,18 @@ control_fields() {
     depends=$(dpkg-deb --field "$deb" Depends)
     recommends=$(dpkg-deb --field "$deb" Recommends)
     echo "Depends: $depends"
-    for p in fonts-dejavu-core libc6 libqt5core5a libqt5gui5 libqt5widgets5 libqt5printsupport5; do
+    for p in fonts-dejavu-core qttranslations5-l10n libc6 libqt5core5a libqt5gui5 libqt5widgets5 libqt5printsupport5; do
         printf '%s\n' "$depends" | grep -Eq "(^|, )$p( |,|$)" || { echo "no dependency on $p"; return 1; }
     done
     # Nothing that only building or testing needs.
     if printf '%s\n' "$depends" | grep -Eq -- '-dev\b|cmake|ninja|xvfb|openbox|poppler|lintian|clang'; then
         echo "a build or test tool among the dependencies"; return 1
     fi
-    [ "$recommends" = "cups, printer-driver-cups-pdf" ] || { echo "Recommends: $recommends"; return 1; }
+    [ "$recommends" = "cups, printer-driver-cups-pdf, xdg-utils, evince | pdf-viewer" ] ||
+        { echo "Recommends: $recommends"; return 1; }
     [ -n "$(dpkg-deb --field "$deb" Maintainer)" ] && [ -n "$(dpkg-deb --field "$deb" Section)" ]
 }
-check "control fields: name, version, dependencies from the binaries and the fonts, recommends" control_fields
+check "control fields: name, version, dependencies from the binaries, the fonts and Qt's translations, recommends" control_fields
 dpkg-deb --info "$deb" | sed 's/^/    /'
 
 # ---- What it holds -------------------------------------------------------
@@ -78,6 +79,7 @@ expected_files() {
     cat <<EOF
 ./usr/bin/tesvalun
 ./usr/bin/tesvalun-start
+./usr/libexec/tesvalun/tesvalun
 ./usr/share/applications/tesvalun.desktop
 ./usr/share/doc/tesvalun/changelog.gz
 ./usr/share/doc/tesvalun/copyright
@@ -104,16 +106,18 @@ contents_listed() {
     awk '$2 != "root/root" || $6 !~ /^\.\/usr\// { print; bad = 1 } END { exit bad }' "$scratch/contents" || return 1
     awk '$1 ~ /^-/ && $1 != "-rw-r--r--" && $1 != "-rwxr-xr-x" { print; bad = 1 }
          $1 ~ /^d/ && $1 != "drwxr-xr-x" { print; bad = 1 } END { exit bad }' "$scratch/contents" || return 1
-    awk '$1 ~ /^-rwx/ && $6 !~ /^\.\/usr\/bin\// { print "executable outside bin:", $6; bad = 1 } END { exit bad }' \
-        "$scratch/contents"
+    awk '$1 ~ /^-rwx/ && $6 !~ /^\.\/usr\/(bin|libexec\/tesvalun)\// { print "executable outside bin:", $6; bad = 1 }
+         END { exit bad }' "$scratch/contents" || return 1
+    # What is typed is the launcher; its older name links to it.
+    grep -Eq '^l.* \./usr/bin/tesvalun-start -> tesvalun$' "$scratch/contents" || { echo "tesvalun-start is no link"; return 1; }
 }
-check "dpkg-deb --contents: programs, launcher, shipped data, icons, desktop entry, metainfo, man pages, copyright; nothing else" contents_listed
+check "dpkg-deb --contents: the launcher as tesvalun and tesvalun-start, the window program in libexec, the batch command, shipped data, icons, desktop entry, metainfo, man pages, copyright; nothing else" contents_listed
 
 root=$scratch/root
 mkdir -p "$root" && dpkg-deb -x "$deb" "$root"
 no_build_tree() {
     local f bad=0
-    for f in "$root"/usr/bin/*; do
+    for f in "$root"/usr/bin/* "$root"/usr/libexec/tesvalun/*; do
         if file -b "$f" | grep -q ELF; then
             file -b "$f" | grep -q ', stripped' || { echo "$f is not stripped"; bad=1; }
         fi
@@ -189,12 +193,12 @@ check "the build drew the screenshot the metadata names" screenshot_made
 # program that records where it was started; paths with spaces throughout.
 stub_root="$scratch/launcher root"
 cp -a "$root" "$stub_root"
-cat > "$stub_root/usr/bin/tesvalun" <<'EOF'
+cat > "$stub_root/usr/libexec/tesvalun/tesvalun" <<'EOF'
 #!/bin/sh
 pwd > "$TESVALUN_STUB_LOG"
 exit 7
 EOF
-chmod 755 "$stub_root/usr/bin/tesvalun"
+chmod 755 "$stub_root/usr/libexec/tesvalun/tesvalun"
 stub_shipped="$stub_root/usr/share/tesvalun"
 launch() { # DATA_HOME [env...]: starts the launcher with XDG_DATA_HOME
     local data=$1; shift
@@ -218,9 +222,17 @@ launcher_seeds() {
     [ "$(cat "$scratch/stub.log")" = "$scratch/home/.local/share/tesvalun" ] || return 1
     launch "relative/data" || [ $? -eq 7 ] || return 1
     [ "$(cat "$scratch/stub.log")" = "$scratch/home/.local/share/tesvalun" ] || return 1
-    [ ! -e relative ]
+    [ ! -e relative ] || return 1
+    # Typed as tesvalun in a terminal, from anywhere: the same.
+    rm -f "$scratch/stub.log"
+    mkdir -p "$scratch/elsewhere" || return 1
+    (cd "$scratch/elsewhere" && env -u XDG_DATA_HOME HOME="$scratch/home" TESVALUN_STUB_LOG="$scratch/stub.log" \
+        "$stub_root/usr/bin/tesvalun") || [ $? -eq 7 ] || return 1
+    [ "$(cat "$scratch/stub.log")" = "$scratch/home/.local/share/tesvalun" ] ||
+        { echo "tesvalun ran in $(cat "$scratch/stub.log")"; return 1; }
+    [ -z "$(ls -A "$scratch/elsewhere")" ]
 }
-check "launcher: seeds \$XDG_DATA_HOME/tesvalun (or ~/.local/share/tesvalun) and starts the program there" launcher_seeds
+check "launcher (tesvalun, tesvalun-start): seeds \$XDG_DATA_HOME/tesvalun (or ~/.local/share/tesvalun) and starts the program there" launcher_seeds
 
 launcher_updates() {
     local data="$scratch/data two" work="$scratch/data two/tesvalun"
@@ -275,6 +287,8 @@ launcher_command_line() {
     out=$("$stub_root/usr/bin/tesvalun-start" --help) || return 1
     printf '%s\n' "$out" | grep -q '^Usage: tesvalun-start' || return 1
     [ "$("$stub_root/usr/bin/tesvalun-start" --version)" = "tesvalun-start $version" ] || return 1
+    [ "$("$stub_root/usr/bin/tesvalun" --version)" = "tesvalun $version" ] || return 1
+    "$stub_root/usr/bin/tesvalun" --help | grep -q '^Usage: tesvalun ' || return 1
     # A working folder that cannot be made: exit 1 and a message saying where.
     : > "$scratch/not a folder"
     out=$(launch "$scratch/not a folder" 2>&1) || rc=$?
@@ -297,6 +311,14 @@ if [ -x "$tests/tests/tst_e2e" ]; then
             { printf '%s\n' "$out"; return 1; }
     }
     check "window from the package: launcher seeds, the window shows the ribbon (Xvfb), a second start keeps a changed app.cnf and refreshes a changed shipped file" window_run
+    window_from_home() {
+        local out
+        out=$(cd "$release" && env TESVALUN_PACKAGE_ROOT="$window_root" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+            "$tests/tests/tst_e2e" tesvalunTypedAtHomeShowsAFullWindow 2>&1) || { printf '%s\n' "$out"; return 1; }
+        printf '%s\n' "$out" | grep -q '^PASS   : TestEndToEnd::tesvalunTypedAtHomeShowsAFullWindow()' ||
+            { printf '%s\n' "$out"; return 1; }
+    }
+    check "window from the package: tesvalun typed in \$HOME prepares the working folder and shows a full window (Xvfb)" window_from_home
 else
     fail "window from the package" "$tests/tests/tst_e2e is not built"
 fi
@@ -314,6 +336,8 @@ else
         installed_checks() {
             [ "$(command -v tesvalun)" = /usr/bin/tesvalun ] || return 1
             [ "$(command -v tesvalun-start)" = /usr/bin/tesvalun-start ] || return 1
+            [ -x /usr/libexec/tesvalun/tesvalun ] || return 1
+            [ -f /usr/share/qt5/translations/qtbase_es.qm ] || { echo "Qt's Spanish texts are not installed"; return 1; }
             [ "$(man -w tesvalun)" = /usr/share/man/man1/tesvalun.1.gz ] || { man -w tesvalun; return 1; }
             man -w tesvalun-start >/dev/null || return 1
             command -v tesvalun-batch >/dev/null && man -w tesvalun-batch >/dev/null || return 1

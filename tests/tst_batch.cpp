@@ -15,6 +15,7 @@
 #include "storagetesthelpers.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QMessageBox>
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <cmath>
@@ -50,10 +52,12 @@ struct Run
 
 // The command in the given folder; a run that does not end in time (one that
 // blocks on a FIFO, say) fails the test through its exit code of -1.
-Run runBatch(const QStringList &arguments, const QString &folder = QDir::currentPath())
+Run runBatch(const QStringList &arguments, const QString &folder = QDir::currentPath(),
+             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TESVALUN_BATCH_BIN), arguments);
     Run run;
     if (!process.waitForFinished(120000)) {
@@ -146,6 +150,8 @@ private slots:
     void refusesInputThatIsNoFile_data();
     void refusesInputThatIsNoFile();
     void workingFolderOption();
+    void withoutAFolderReadsTheUsersOne_data();
+    void withoutAFolderReadsTheUsersOne();
     void readsProjectsAsTheWindowDoes();
     void csvGivesOnePagePerRow();
     void pictureKeepsItsPixelsInThePdf();
@@ -181,6 +187,7 @@ private slots:
     void checksEveryRibbon();
     void measuresWhatIsPrinted_data();
     void measuresWhatIsPrinted();
+    void justFitsReportsNothing();
     void dryRunListsProblems();
     void readsSpreadsheetsAsTheyCome_data();
     void readsSpreadsheetsAsTheyCome();
@@ -381,6 +388,62 @@ void TestBatch::workingFolderOption()
     QCOMPARE(cups.jobCount(), jobs + 1);
     QString why;
     QVERIFY2(!printedPdf(QueueB, &why).isEmpty(), qPrintable(why));
+}
+
+void TestBatch::withoutAFolderReadsTheUsersOne_data()
+{
+    QTest::addColumn<QString>("xdgDataHome"); // relative to the scratch folder; "-" unset
+    QTest::addColumn<bool>("defaultHere");
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<QString>("read"); // relative to the scratch folder; empty: the current one
+    QTest::newRow("home") << "-" << false << false << "home/.local/share/tesvalun";
+    QTest::newRow("quiet") << "-" << false << true << "home/.local/share/tesvalun";
+    QTest::newRow("XDG_DATA_HOME") << "/data" << false << false << "data/tesvalun";
+    QTest::newRow("relative XDG_DATA_HOME") << "data" << false << false << "home/.local/share/tesvalun";
+    QTest::newRow("a default design here") << "-" << true << false << "";
+}
+
+void TestBatch::withoutAFolderReadsTheUsersOne()
+{
+    QFETCH(QString, xdgDataHome);
+    QFETCH(bool, defaultHere);
+    QFETCH(bool, quiet);
+    QFETCH(QString, read);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    // Two working folders, each with its picture and the project's folder.
+    for (const QString &user : {QStringLiteral("home/.local/share/tesvalun"), QStringLiteral("data/tesvalun")}) {
+        QVERIFY(QDir(scratch.path()).mkpath(user));
+        QVERIFY(twoColourPicture().save(scratch.filePath(user + QStringLiteral("/picture.png")), "PNG"));
+        QVERIFY(QFile::copy(folder->file(QStringLiteral("Tesvalun.cnf")), scratch.filePath(user + QStringLiteral("/Tesvalun.cnf"))));
+    }
+    QVERIFY(QDir(scratch.path()).mkpath(QStringLiteral("here/proyectos")));
+    QVERIFY(QFile::copy(writeProject(QStringLiteral("base.prj")), scratch.filePath(QStringLiteral("here/proyectos/p.prj"))));
+    if (defaultHere) {
+        QVERIFY(QFile::copy(folder->file(QStringLiteral("Tesvalun.cnf")), scratch.filePath(QStringLiteral("here/Tesvalun.cnf"))));
+        QVERIFY(twoColourPicture().save(scratch.filePath(QStringLiteral("here/picture.png")), "PNG"));
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), scratch.filePath(QStringLiteral("home")));
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    if (xdgDataHome != QLatin1String("-"))
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), xdgDataHome.startsWith(QLatin1Char('/'))
+                                                                ? scratch.path() + xdgDataHome
+                                                                : xdgDataHome);
+    QStringList arguments = {QStringLiteral("--dry-run"), QStringLiteral("proyectos/p.prj")};
+    if (quiet)
+        arguments.prepend(QStringLiteral("-q"));
+    // The project's path is relative to where the command runs, its picture
+    // is found in the folder read.
+    const Run run = runBatch(arguments, scratch.filePath(QStringLiteral("here")), environment);
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    const QString said = QStringLiteral("tesvalun-batch: no Tesvalun.cnf here; reading the working folder %1\n")
+                             .arg(scratch.filePath(read));
+    if (read.isEmpty() || quiet)
+        QVERIFY2(!run.err.contains(QLatin1String("working folder")), qPrintable(describe(run)));
+    else
+        QVERIFY2(run.err.startsWith(said), qPrintable(describe(run)));
 }
 
 // A raw carriage return in a text is dropped by the window's text-mode read;
@@ -1350,6 +1413,9 @@ void TestBatch::measuresWhatIsPrinted()
     QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
     if (message.isEmpty()) {
         QCOMPARE(run.err, QString());
+        MainWindow w;
+        w.loadProject(folder->file(QStringLiteral("measured.prj")));
+        QCOMPARE(w.statusBar()->currentMessage(), QString());
         return;
     }
     const QRegularExpression said(QRegularExpression::escape(message) + QStringLiteral("(\\d+),(\\d) (cm|mm)"));
@@ -1357,6 +1423,14 @@ void TestBatch::measuresWhatIsPrinted()
     QVERIFY2(m.hasMatch(), qPrintable(describe(run)));
     const double toldMm = (m.captured(1) + QLatin1Char('.') + m.captured(2)).toDouble()
         * (m.captured(3) == QLatin1String("cm") ? 10 : 1);
+
+    // The window's status bar tells the same, measured alike.
+    {
+        MainWindow w;
+        w.loadProject(folder->file(QStringLiteral("measured.prj")));
+        QVERIFY2(w.statusBar()->currentMessage().contains(m.captured(0)),
+                 qPrintable(w.statusBar()->currentMessage() + QStringLiteral(" / ") + m.captured(0)));
+    }
 
     const double dpi = 200, pxPerMm = dpi / 25.4;
     QString why;
@@ -1384,6 +1458,52 @@ void TestBatch::measuresWhatIsPrinted()
     }
     QVERIFY2(std::abs(toldMm - printedMm) <= 1.0,
              qPrintable(QStringLiteral("told %1 mm, printed %2 mm\n%3").arg(toldMm).arg(printedMm).arg(describe(run))));
+}
+
+void TestBatch::justFitsReportsNothing()
+{
+    // The longest start of the line whose laid-out text fits its 40 cm, as
+    // the installed fonts measure it, and one letter more.
+    const QString line = QStringLiteral("Tus compañeros de Talleres Mecánicos Hermanos Fernández y familia");
+    QVariantMap change{{"Texto1", ""}, {"CLargo", 40}, {"IMGD", 0}};
+    int fits = 0;
+    for (int n = 1; n <= line.size(); ++n) {
+        change.insert(QStringLiteral("Texto2"), line.left(n));
+        RibbonInput in = ribbonInputFromDesign(designFromBytes(projectBytes(baseProject(), change)), 3.7, 3.7);
+        const RibbonGeometry g = layoutRibbon(in);
+        if (QFontMetricsF(g.line2.font).horizontalAdvance(g.line2.text) > g.textWidth)
+            break;
+        fits = n;
+    }
+    QVERIFY2(fits > 10 && fits < line.size(), qPrintable(QString::number(fits)));
+    // Ending in a letter each: the blank after a word has no ink to cut.
+    int longer = fits + 1;
+    while (line.at(fits - 1).isSpace())
+        --fits;
+    while (longer < line.size() && line.at(longer - 1).isSpace())
+        ++longer;
+
+    QString why;
+    const auto printedWidth = [&](const QString &pdf) {
+        return inkBounds(rasterisePdf(folder->file(pdf), folder->file(QStringLiteral("fits")), 200, &why)).width();
+    };
+    change.insert(QStringLiteral("Texto2"), line.left(fits));
+    writeProject(QStringLiteral("fits.prj"), change);
+    const Run fitting = runBatch({QStringLiteral("-o"), QStringLiteral("fits.pdf"), QStringLiteral("fits.prj")});
+    QVERIFY2(fitting.exitCode == 0 && fitting.err.isEmpty(), qPrintable(describe(fitting)));
+    const int fixedWidth = printedWidth(QStringLiteral("fits.pdf"));
+    change.insert(QStringLiteral("CLargo"), 0);
+    writeProject(QStringLiteral("fits.prj"), change);
+    QCOMPARE(runBatch({QStringLiteral("-o"), QStringLiteral("fits.pdf"), QStringLiteral("fits.prj")}).exitCode, 0);
+    // Nothing of it is cut on the paper.
+    QVERIFY2(std::abs(printedWidth(QStringLiteral("fits.pdf")) - fixedWidth) <= 2, qPrintable(why));
+
+    change.insert(QStringLiteral("CLargo"), 40);
+    change.insert(QStringLiteral("Texto2"), line.left(longer));
+    writeProject(QStringLiteral("fits.prj"), change);
+    const Run over = runBatch({QStringLiteral("-o"), QStringLiteral("fits.pdf"), QStringLiteral("fits.prj")});
+    QCOMPARE(over.exitCode, 1);
+    QVERIFY2(over.err.contains(QStringLiteral("Texto2: texto 2 no cabe: faltan ")), qPrintable(describe(over)));
 }
 
 void TestBatch::dryRunListsProblems()

@@ -101,6 +101,7 @@ private slots:
     void cleanupTestCase();
     void startsMaximisedShowingTheRibbonAndClosesCleanly();
     void launcherSeedsTheDataFolderAndKeepsChangedSettings();
+    void tesvalunTypedAtHomeShowsAFullWindow();
 
 private:
     void showsTheRibbonAndCloses(QProcess &program);
@@ -264,6 +265,38 @@ void TestEndToEnd::startsMaximisedShowingTheRibbonAndClosesCleanly()
         return;
     // Closing writes nothing into the working folder.
     QCOMPARE(listing(work.path()), before);
+}
+
+// What people type in a terminal after installing the package: tesvalun, in
+// their home folder, which holds none of the program's files.
+void TestEndToEnd::tesvalunTypedAtHomeShowsAFullWindow()
+{
+    const QString root = qEnvironmentVariable("TESVALUN_PACKAGE_ROOT");
+    if (root.isEmpty())
+        QSKIP("needs an unpacked package in TESVALUN_PACKAGE_ROOT (scripts/test-package.sh)");
+    const QString command = root + QStringLiteral("/usr/bin/tesvalun");
+    QVERIFY2(QFileInfo(command).isExecutable(), qPrintable(command));
+
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tesvalun home-XXXXXX"));
+    QVERIFY(home.isValid());
+    QProcessEnvironment atHome = environment;
+    atHome.insert(QStringLiteral("HOME"), home.path());
+    atHome.remove(QStringLiteral("XDG_DATA_HOME"));
+
+    QProcess program;
+    program.setProcessEnvironment(atHome);
+    program.setWorkingDirectory(home.path());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(command, QStringList());
+    showsTheRibbonAndCloses(program);
+    if (QTest::currentTestFailed())
+        return;
+    // It worked in the user's working folder, and left the home alone.
+    const QString work = home.filePath(QStringLiteral(".local/share/tesvalun"));
+    for (const char *name : {"Tesvalun.cnf", "es.lng", "en.lng", "cenefa.png", "help.pdf"})
+        QVERIFY2(QFileInfo(QDir(work).filePath(QLatin1String(name))).isFile(), name);
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList {QStringLiteral(".local")});
 }
 
 // The installed way in: the desktop entry's launcher, from a package unpacked

@@ -1,7 +1,9 @@
+#include "storagetesthelpers.h"
 #include "windowhelpers.h"
 
 #include <QDesktopServices>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -184,6 +186,7 @@ private slots:
     void startUp();
     void fontLists();
     void slotsAreConnectedByName();
+    void helpOpensTheWorkingFolderDocument_data();
     void helpOpensTheWorkingFolderDocument();
 
 private:
@@ -424,14 +427,61 @@ void TestForm::slotsAreConnectedByName()
     QCOMPARE(Probe::receivers(w.ui->Posicion1, SIGNAL(currentIndexChanged(int))), 0);
 }
 
+void TestForm::helpOpensTheWorkingFolderDocument_data()
+{
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<QString>("pdfProgram"); // what xdg-mime names; none: no xdg-mime
+    QTest::addColumn<bool>("handler");
+    QTest::addColumn<QString>("message"); // empty: the help opens
+    QTest::newRow("opened") << true << "visor.desktop" << true << QString();
+    QTest::newRow("no PDF program") << true << "" << true << "no hay ning\u00fan programa";
+    QTest::newRow("help missing") << false << "visor.desktop" << true << "No se encuentra la ayuda";
+    // Nothing on the desktop to open it with: the platform says so.
+    QTest::newRow("no desktop tools") << true << "none" << false << "no hay ning\u00fan programa";
+}
+
 void TestForm::helpOpensTheWorkingFolderDocument()
 {
-    UrlRecorder handler;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &handler, "open");
-    MainWindow w;
-    QTest::mouseClick(w.ui->Ayuda, Qt::LeftButton);
+    QFETCH(bool, help);
+    QFETCH(QString, pdfProgram);
+    QFETCH(bool, handler);
+    QFETCH(QString, message);
+    WorkFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.copy(QStringLiteral(TESTDATA_DIR "/../../data/es.lng"), QStringLiteral("es.lng")));
+    if (help)
+        QVERIFY(folder.write(QStringLiteral("help.pdf"), "%PDF-1.4\n"));
+    // A desktop of the test's own: xdg-mime answers what the row says.
+    QVERIFY(folder.makeFolder(QStringLiteral("bin")));
+    if (pdfProgram != QLatin1String("none")) {
+        const QString script = folder.file(QStringLiteral("bin/xdg-mime"));
+        QVERIFY(folder.write(QStringLiteral("bin/xdg-mime"), "#!/bin/sh\necho " + pdfProgram.toUtf8() + "\n"));
+        QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", folder.file(QStringLiteral("bin")).toLocal8Bit());
+
+    UrlRecorder recorder;
+    if (handler)
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    QStringList shown;
+    ModalDriver<QMessageBox> driver([&](QMessageBox *box) { shown << box->text(); });
+    {
+        MainWindow w;
+        QTest::mouseClick(w.ui->Ayuda, Qt::LeftButton);
+    }
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(handler.opened, QList<QUrl>{QUrl::fromLocalFile(QDir::currentPath() + QStringLiteral("/help.pdf"))});
+    qputenv("PATH", path);
+
+    const QString document = folder.file(QStringLiteral("help.pdf"));
+    if (message.isEmpty()) {
+        QCOMPARE(recorder.opened, QList<QUrl> {QUrl::fromLocalFile(document)});
+        QCOMPARE(shown, QStringList());
+    } else {
+        QCOMPARE(recorder.opened, QList<QUrl>());
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(message) && shown.first().contains(document), qPrintable(shown.first()));
+    }
 }
 
 QTEST_MAIN(TestForm)

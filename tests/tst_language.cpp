@@ -1,10 +1,14 @@
 #include "app/mainwindow.h"
+#include "app/settings.h"
 #include "core/languagefile.h"
 
 #include "storagetesthelpers.h"
+#include "windowhelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLabel>
@@ -56,6 +60,57 @@ QString marked(const QString &code, const char *key)
     return code + QLatin1Char(':') + QLatin1String(key);
 }
 
+// The texts of a dialog's buttons, without their mnemonics.
+QStringList buttonTexts(QWidget *dialog)
+{
+    QStringList texts;
+    const auto *box = dialog->findChild<QDialogButtonBox *>();
+    if (!box)
+        return {QStringLiteral("no button box")};
+    for (QAbstractButton *button : box->buttons())
+        texts << button->text().remove(QLatin1Char('&'));
+    texts.sort();
+    return texts;
+}
+
+// What the file dialog of a click shows: its title, filters and buttons.
+struct FileDialogSeen
+{
+    QString title;
+    QStringList filters, buttons;
+};
+
+FileDialogSeen fileDialogOf(QAbstractButton *button)
+{
+    FileDialogSeen seen;
+    ModalDriver<QFileDialog> driver([&](QFileDialog *dialog) {
+        seen.title = dialog->windowTitle();
+        seen.filters = dialog->nameFilters();
+        seen.buttons = buttonTexts(dialog);
+        dialog->reject();
+    });
+    button->click();
+    return seen;
+}
+
+QStringList settingsButtons(MainWindow &w)
+{
+    QStringList buttons;
+    ModalDriver<Settings> driver([&](Settings *dialog) {
+        buttons = buttonTexts(dialog);
+        dialog->reject();
+    });
+    w.findChild<QPushButton *>(QStringLiteral("Configuracin"))->click();
+    return buttons;
+}
+
+bool useShippedFiles(const WorkFolder &folder)
+{
+    return folder.isValid() && folder.copy(shippedPath(QStringLiteral("es.lng")), QStringLiteral("es.lng"))
+            && folder.copy(shippedPath(QStringLiteral("en.lng")), QStringLiteral("en.lng"))
+            && folder.makeFolder(QStringLiteral("proyectos")) && folder.makeFolder(QStringLiteral("imagenes"));
+}
+
 } // namespace
 
 class TestLanguage : public QObject
@@ -72,9 +127,12 @@ private slots:
     void rebuildsTheSevenLists();
     void gapsBlankOnlyTheirText();
     void missingFileBlanksEverything();
-    void switchResetsListsAndRedraws();
-    void captionShowsAtNextLoad();
+    void switchKeepsListsAndPreview();
+    void captionFollowsTheSwitch();
     void noCurrentEntryKeepsTexts();
+    void qtTextsFollowTheInterface();
+    void dialogTextsAndTipsFromTheFiles_data();
+    void dialogTextsAndTipsFromTheFiles();
     void startUpLanguage_data();
     void startUpLanguage();
 
@@ -129,16 +187,16 @@ void TestLanguage::spanishFileMatchesTheForm_data()
         {"Configuracin", "Configuraci\u00f3n"}, {"Ayuda", "Ayuda"},
         {"LCinta", "CINTA"}, {"LLargo", "Largo Cm"}, {"LLargo_2", "Alto Cm"}, {"LCenefa", "Cenefa Cm"},
         {"LLogTotal", "Long Total Cm"},
-        {"Llinea1", "Linea 1"}, {"AltoLetra1", "Alto Letra Cm"}, {"LFuente1", "Fuente"}, {"Bold1", "Negrita"},
-        {"Italic1", "Cursiva"}, {"Mayus1", "Mayusculas"}, {"LAjuste1_2", "Ajuste"}, {"LTexto1", "Texto"},
-        {"Llinea2", "Linea 2"}, {"AltoLetra2", "Alto Letra Cm"}, {"LFuente2", "Fuente"}, {"Bold2", "Negrita"},
-        {"Italic2", "Cursiva"}, {"Mayus2", "Mayusculas"}, {"LAjuste2_2", "Ajuste"}, {"LTexto2", "Texto"},
+        {"Llinea1", "L\u00ednea 1"}, {"AltoLetra1", "Alto Letra Cm"}, {"LFuente1", "Fuente"}, {"Bold1", "Negrita"},
+        {"Italic1", "Cursiva"}, {"Mayus1", "May\u00fasculas"}, {"LAjuste1_2", "Ajuste"}, {"LTexto1", "Texto"},
+        {"Llinea2", "L\u00ednea 2"}, {"AltoLetra2", "Alto Letra Cm"}, {"LFuente2", "Fuente"}, {"Bold2", "Negrita"},
+        {"Italic2", "Cursiva"}, {"Mayus2", "May\u00fasculas"}, {"LAjuste2_2", "Ajuste"}, {"LTexto2", "Texto"},
         {"label_22", "IMG-D"}, {"IAlturaCm1", "Altura Cm"}, {"ILImagen1", "Imagen"}, {"ILEspacio1", "Espacio"},
         {"ILAjuste1", "Ajuste"}, {"ILSituacion1", "Situaci\u00f3n"},
         {"label_28", "IMG-T"}, {"IAlturaCm2", "Altura Cm"}, {"ILImagen2", "Imagen"}, {"ILEspacio2", "Espacio"},
         {"ILAjuste2", "Ajuste"}, {"ILSituacion2", "Situaci\u00f3n"},
         {"LPrinter", "Impresora"}, {"LMaxLong", "Longitud M\u00e1xima del driver"},
-        {"LImagefolder", "Carpeta Imagenes"}, {"LProjectsFolder", "Carpeta Dise\u00f1os"},
+        {"LImagefolder", "Carpeta Im\u00e1genes"}, {"LProjectsFolder", "Carpeta Dise\u00f1os"},
         {"Horizontal", "Horizontal"}, {"Vertical", "Vertical"}, {"Izquierda", "Izquierda"},
         {"Centro", "Centro"}, {"Derecha", "Derecha"}, {"Filename", "Fichero:"},
     };
@@ -229,36 +287,56 @@ void TestLanguage::missingFileBlanksEverything()
     QCOMPARE(w.windowTitle(), QStringLiteral("TESVALUN \u2013 VORDANE"));
 }
 
-void TestLanguage::switchResetsListsAndRedraws()
+void TestLanguage::switchKeepsListsAndPreview()
 {
     WorkFolder folder;
     QVERIFY(useMarkedFiles(folder));
+    QVERIFY(folder.copy(shippedPath(QStringLiteral("proyectos/corona.prj")), QStringLiteral("corona.prj")));
     MainWindow w;
+    w.loadProject(folder.file(QStringLiteral("corona.prj")));
+    // Every list off its first entry, and one with no entry at all.
     list(w, "Orientacion")->setCurrentIndex(1);
     list(w, "Posicion1")->setCurrentIndex(2);
-    list(w, "ISituacion2")->setCurrentIndex(2);
+    list(w, "Posicion2")->setCurrentIndex(1);
+    list(w, "ISituacion1")->setCurrentIndex(2);
+    list(w, "ISituacion2")->setCurrentIndex(-1);
     list(w, "IOrientacion1")->setCurrentIndex(1);
+    list(w, "IOrientacion2")->setCurrentIndex(1);
+    const QList<int> before = {1, 1, 1, 2, 1, 2, -1};
+    QList<int> shown;
+    for (QComboBox *box : choiceLists(w))
+        shown << box->currentIndex();
+    QCOMPARE(shown, before);
+    const QImage preview = shownPixmap(w).toImage();
+    const QImage ribbon = *w.ribbonImage;
+    QVERIFY(!preview.isNull());
 
     QSignalSpy renders(&w, &MainWindow::ribbonRendered);
-    list(w, "Languages")->setCurrentIndex(1);
-    QVERIFY(renders.count() > 0);
-    for (const char *key : widgetKeys)
-        QCOMPARE(textOf(w, key), marked(QStringLiteral("en"), key));
-    for (const char *name : twoItemLists)
-        QCOMPARE(list(w, name)->currentIndex(), 0);
-    for (const char *name : threeItemLists)
-        QCOMPARE(list(w, name)->currentIndex(), 0);
+    for (const int language : {1, 0, 1}) {
+        list(w, "Languages")->setCurrentIndex(language);
+        const QString code = language == 0 ? QStringLiteral("es") : QStringLiteral("en");
+        QVERIFY(renders.count() > 0);
+        for (const char *key : widgetKeys)
+            QCOMPARE(textOf(w, key), marked(code, key));
+        shown.clear();
+        for (QComboBox *box : choiceLists(w))
+            shown << box->currentIndex();
+        QCOMPARE(shown, before);
+        QCOMPARE(list(w, "Posicion1")->currentText(), marked(code, "Derecha"));
+        QCOMPARE(*w.ribbonImage, ribbon);
+        QCOMPARE(shownPixmap(w).toImage(), preview);
+    }
+    list(w, "Languages")->setCurrentIndex(0);
 
     // The switch is not remembered anywhere.
     QCOMPARE(w.languageIndex, 0);
     QVERIFY(!QFile::exists(folder.file(QStringLiteral("lng.cnf"))));
 
-    list(w, "Languages")->setCurrentIndex(0);
     for (const char *key : widgetKeys)
         QCOMPARE(textOf(w, key), marked(QStringLiteral("es"), key));
 }
 
-void TestLanguage::captionShowsAtNextLoad()
+void TestLanguage::captionFollowsTheSwitch()
 {
     WorkFolder folder;
     QVERIFY(useMarkedFiles(folder));
@@ -269,7 +347,7 @@ void TestLanguage::captionShowsAtNextLoad()
 
     list(w, "Languages")->setCurrentIndex(1);
     QCOMPARE(w.filenameCaption, QStringLiteral("en:Filename"));
-    QCOMPARE(label->text(), QStringLiteral("es:Filename ") + defaultProject);
+    QCOMPARE(label->text(), QStringLiteral("en:Filename ") + defaultProject);
 
     w.findChild<QPushButton *>(QStringLiteral("Nuevo"))->click();
     QCOMPARE(label->text(), QStringLiteral("en:Filename ") + defaultProject);
@@ -286,6 +364,103 @@ void TestLanguage::noCurrentEntryKeepsTexts()
     QCOMPARE(renders.count(), 0);
     QCOMPARE(textOf(w, "Nuevo"), QStringLiteral("en:Nuevo"));
     QCOMPARE(w.filenameCaption, QStringLiteral("en:Filename"));
+}
+
+void TestLanguage::qtTextsFollowTheInterface()
+{
+    // Qt's Spanish catalogue, Debian package qttranslations5-l10n.
+    WorkFolder folder;
+    QVERIFY(useShippedFiles(folder));
+    const QStringList spanishOpen = {QStringLiteral("Abrir"), QStringLiteral("Cancelar")};
+    const QStringList spanishSettings = {QStringLiteral("Aceptar"), QStringLiteral("Cancelar")};
+    const QStringList englishOpen = {QStringLiteral("Cancel"), QStringLiteral("Open")};
+    const QStringList englishSettings = {QStringLiteral("Cancel"), QStringLiteral("OK")};
+
+    {
+        MainWindow w;
+        auto *open = w.findChild<QPushButton *>(QStringLiteral("Abrir"));
+        QCOMPARE(fileDialogOf(open).buttons, spanishOpen);
+        QCOMPARE(settingsButtons(w), spanishSettings);
+        list(w, "Languages")->setCurrentIndex(1);
+        QCOMPARE(fileDialogOf(open).buttons, englishOpen);
+        QCOMPARE(settingsButtons(w), englishSettings);
+        list(w, "Languages")->setCurrentIndex(0);
+        QCOMPARE(fileDialogOf(open).buttons, spanishOpen);
+        QCOMPARE(settingsButtons(w), spanishSettings);
+    }
+
+    // Starting in English keeps nothing of Qt's Spanish.
+    QVERIFY(folder.write(QStringLiteral("lng.cnf"), "{\"Idioma\": 1}"));
+    MainWindow english;
+    QCOMPARE(settingsButtons(english), englishSettings);
+}
+
+void TestLanguage::dialogTextsAndTipsFromTheFiles_data()
+{
+    QTest::addColumn<QString>("files");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("choose");
+    QTest::addColumn<QString>("pictureTitle");
+    QTest::addColumn<QString>("pictureFilter");
+    QTest::addColumn<QString>("projectTitle");
+    QTest::addColumn<QString>("projectFilter");
+    QTest::addColumn<bool>("tips");
+    const QString kinds = QStringLiteral(" (*.png *.jpg *.gif *.bmp)");
+    QTest::newRow("Spanish") << "shipped" << 0 << "seleccionar" << "Seleccionar imagen"
+                             << QStringLiteral("Ficheros de im\u00e1genes") + kinds << "Seleccionar proyecto"
+                             << "Proyecto (*.prj)" << true;
+    QTest::newRow("English") << "shipped" << 1 << "choose" << "Choose a picture"
+                             << QStringLiteral("Picture files") + kinds << "Choose a project" << "Project (*.prj)"
+                             << true;
+    // Files from before these keys keep the texts the window always had.
+    QTest::newRow("older files, English") << "marked" << 1 << "seleccionar" << "Seleccionar imagen"
+                                          << QStringLiteral("Ficheros de imagenes") + kinds
+                                          << "Seleccionar proyecto" << "Proyecto (*.prj)" << false;
+}
+
+void TestLanguage::dialogTextsAndTipsFromTheFiles()
+{
+    QFETCH(QString, files);
+    QFETCH(int, language);
+    QFETCH(QString, choose);
+    QFETCH(QString, pictureTitle);
+    QFETCH(QString, pictureFilter);
+    QFETCH(QString, projectTitle);
+    QFETCH(QString, projectFilter);
+    QFETCH(bool, tips);
+
+    WorkFolder folder;
+    QVERIFY(files == QLatin1String("shipped") ? useShippedFiles(folder) : useMarkedFiles(folder));
+    MainWindow w;
+    // From the other language and back, so nothing is left over from it.
+    list(w, "Languages")->setCurrentIndex(1 - language);
+    list(w, "Languages")->setCurrentIndex(language);
+    const QJsonObject texts = readLanguageFile(languageCodeForIndex(language));
+
+    for (const char *name : {"IImagen1", "IImagen2"}) {
+        auto *button = w.findChild<QPushButton *>(QLatin1String(name));
+        QCOMPARE(button->text(), choose);
+        const FileDialogSeen seen = fileDialogOf(button);
+        QCOMPARE(seen.title, pictureTitle);
+        QCOMPARE(seen.filters, QStringList {pictureFilter});
+    }
+    for (const char *name : {"Abrir", "Guardar"}) {
+        const FileDialogSeen seen = fileDialogOf(w.findChild<QPushButton *>(QLatin1String(name)));
+        QCOMPARE(seen.title, projectTitle);
+        QCOMPARE(seen.filters, QStringList {projectFilter});
+    }
+
+    const QList<QPair<const char *, const char *>> tipped = {
+        {"label_22", "TipIMGD"},      {"IMGD", "TipIMGD"},          {"label_28", "TipIMGT"},
+        {"IMGT", "TipIMGT"},          {"AltoLetra1", "TipLAltura1"}, {"LAltura1", "TipLAltura1"},
+        {"AltoLetra2", "TipLAltura2"}, {"LAltura2", "TipLAltura2"},   {"IAlturaCm1", "TipIAltura1"},
+        {"IAltura1", "TipIAltura1"},  {"IAlturaCm2", "TipIAltura2"}, {"IAltura2", "TipIAltura2"},
+        {"LLogTotal", "TipCTotal"},   {"CTotal", "TipCTotal"}};
+    for (const auto &entry : tipped) {
+        const QString tip = w.findChild<QWidget *>(QLatin1String(entry.first))->toolTip();
+        QCOMPARE(tip, languageText(texts, QLatin1String(entry.second)));
+        QCOMPARE(tip.isEmpty(), !tips);
+    }
 }
 
 void TestLanguage::startUpLanguage_data()

@@ -214,11 +214,14 @@ void TestLongDay::chooseInList()
 void TestLongDay::switchLanguage()
 {
     const int index = window->ui->Languages->currentIndex() == 0 ? 1 : 0;
+    QList<int> shown;
+    for (QComboBox *list : choiceLists(*window))
+        shown << list->currentIndex();
     window->ui->Languages->setCurrentIndex(index);
-    // Every choice list is rebuilt on its first item.
+    // Every choice list is rebuilt showing the position it showed.
     for (QComboBox *list : choiceLists(*window)) {
         QVERIFY(list->count() == 2 || list->count() == 3);
-        QCOMPARE(list->currentIndex(), 0);
+        QCOMPARE(list->currentIndex(), shown.takeFirst());
     }
 }
 

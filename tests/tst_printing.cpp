@@ -6,6 +6,8 @@
 
 #include "cups/privatecups.h"
 #include "pdftools.h"
+#include "core/design.h"
+#include "core/jsonfile.h"
 #include "core/languagefile.h"
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
@@ -157,6 +159,7 @@ private slots:
     void noPrinterNameTakesTheDefault();
     void sendsWhatQtsOwnPrintingSent_data();
     void sendsWhatQtsOwnPrintingSent();
+    void printedDesignsGoToTheHistory();
     void tellsWhyNothingWasPrinted_data();
     void tellsWhyNothingWasPrinted();
     void refusesRibbonsThatCannotBePrinted_data();
@@ -548,6 +551,42 @@ void TestPrinting::tellsWhyNothingWasPrinted_data()
                                           << QStringLiteral("Prueba: Tesvalun_A rechazó el trabajo: Sin cinta en la bobina");
     QTest::newRow("queue rejecting jobs, English") << QueueA << QStringLiteral("Bobina vacía") << 1
                                                    << QStringLiteral("Test: Tesvalun_A refused the job: Bobina vacía");
+}
+
+void TestPrinting::printedDesignsGoToTheHistory()
+{
+    QTemporaryDir projects;
+    QVERIFY(projects.isValid());
+    const QString history = projects.filePath(QStringLiteral("historial"));
+    const auto entries = [&history]() {
+        QStringList texts;
+        for (const QString &name : QDir(history).entryList({QStringLiteral("*.prj")}, QDir::Files, QDir::Name))
+            texts << designFromJson(readJsonObjectFile(history + QLatin1Char('/') + name)).line1.text;
+        return texts;
+    };
+    MainWindow w;
+    w.prjPath = projects.path();
+    w.printerName = QueueA;
+    applyDesign(w, design(QStringLiteral("HOLA"), QString(), 0.0, false));
+    QString problem = printAndWait(w);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(entries(), QStringList {QStringLiteral("HOLA")});
+    // The same design again adds nothing; another one does.
+    problem = printAndWait(w);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(entries(), QStringList {QStringLiteral("HOLA")});
+    w.ui->Texto1->setText(QStringLiteral("ADIOS"));
+    problem = printAndWait(w);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(entries(), QStringList({QStringLiteral("HOLA"), QStringLiteral("ADIOS")}));
+
+    // A print that did not go out is no print.
+    w.ui->Texto1->setText(QStringLiteral("NUNCA"));
+    w.printerName = QStringLiteral("No_instalada");
+    ModalDriver<QMessageBox> boxes([](QMessageBox *) {});
+    w.ui->Imprimir->click();
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(entries(), QStringList({QStringLiteral("HOLA"), QStringLiteral("ADIOS")}));
 }
 
 void TestPrinting::tellsWhyNothingWasPrinted()

@@ -160,7 +160,10 @@ private slots:
     void newLoadsDefaultFromCurrentFolder();
     void openThroughDialog();
     void openCancelledChangesNothing();
-    void saveThroughDialogAddsNoSuffix();
+    void saveThroughDialogAddsTheSuffix_data();
+    void saveThroughDialogAddsTheSuffix();
+    void overwriteQuestionIsAboutTheFileWritten_data();
+    void overwriteQuestionIsAboutTheFileWritten();
     void saveCancelledWritesNothing();
 
     void failedSaveTellsAndKeepsOldFile_data();
@@ -675,11 +678,33 @@ void TestProjectFile::openCancelledChangesNothing()
     QCOMPARE(widget<QLabel>(w, "Filename")->text(), label);
 }
 
-void TestProjectFile::saveThroughDialogAddsNoSuffix()
+void TestProjectFile::saveThroughDialogAddsTheSuffix_data()
 {
+    QTest::addColumn<QString>("projects");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no suffix") << "proyectos" << "sin_sufijo" << "sin_sufijo.prj";
+    QTest::newRow("accents") << "proyectos" << QStringLiteral("Descansa mam\u00e1")
+                             << QStringLiteral("Descansa mam\u00e1.prj");
+    QTest::newRow("a point in the name") << "proyectos" << QStringLiteral("Sra. L\u00f3pez")
+                                         << QStringLiteral("Sra. L\u00f3pez.prj");
+    QTest::newRow("another suffix") << "proyectos" << "corona.txt" << "corona.txt.prj";
+    QTest::newRow("with the suffix") << "proyectos" << "corona.prj" << "corona.prj";
+    QTest::newRow("suffix in capitals") << "proyectos" << "CORONA.PRJ" << "CORONA.PRJ";
+    // As in ~/.local/share/tesvalun/proyectos.
+    QTest::newRow("a point in the folder") << ".local/proyectos" << "sin_sufijo" << "sin_sufijo.prj";
+}
+
+void TestProjectFile::saveThroughDialogAddsTheSuffix()
+{
+    QFETCH(QString, projects);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
     WorkFolder folder;
     QVERIFY(prepareFolder(folder));
+    QVERIFY(folder.makeFolder(projects));
     MainWindow w;
+    w.prjPath = folder.file(projects);
     w.loadProject(fixturePath(QStringLiteral("projects/full.prj")));
     const QString label = widget<QLabel>(w, "Filename")->text();
 
@@ -691,7 +716,7 @@ void TestProjectFile::saveThroughDialogAddsNoSuffix()
         directory = dialog->directory().absolutePath();
         filters = dialog->nameFilters();
         accept = dialog->acceptMode();
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("sin_sufijo"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typed);
         static_cast<QDialog *>(dialog)->accept(); // the dialog's own checks run
     });
     widget<QPushButton>(w, "Guardar")->click();
@@ -701,11 +726,61 @@ void TestProjectFile::saveThroughDialogAddsNoSuffix()
     QCOMPARE(directory, w.prjPath);
     QCOMPARE(filters, QStringList {QStringLiteral("Proyecto (*.prj)")});
     QCOMPARE(accept, QFileDialog::AcceptSave);
-    QCOMPARE(QDir(w.prjPath).entryList(QDir::Files), QStringList {QStringLiteral("sin_sufijo")});
-    QCOMPARE(savedObject(w.prjPath + QStringLiteral("/sin_sufijo")).value(QStringLiteral("IImagen1")).toString(),
+    QCOMPARE(QDir(w.prjPath).entryList(QDir::Files), QStringList {written});
+    QCOMPARE(savedObject(w.prjPath + QLatin1Char('/') + written).value(QStringLiteral("IImagen1")).toString(),
              QStringLiteral("/srv/imagenes/rosa.png"));
     // Saving names no new current project.
     QCOMPARE(widget<QLabel>(w, "Filename")->text(), label);
+}
+
+void TestProjectFile::overwriteQuestionIsAboutTheFileWritten_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("kept") << false;
+    QTest::newRow("replaced") << true;
+}
+
+void TestProjectFile::overwriteQuestionIsAboutTheFileWritten()
+{
+    QFETCH(bool, replace);
+    WorkFolder folder;
+    QVERIFY(prepareFolder(folder));
+    const QString target = folder.file(QStringLiteral("proyectos/x.prj"));
+    const QByteArray old = fileBytes(fixturePath(QStringLiteral("projects/partial.prj")));
+    QVERIFY(writeBytes(target, old));
+    MainWindow w;
+    w.loadProject(fixturePath(QStringLiteral("projects/full.prj")));
+
+    QStringList questions;
+    ModalDriver<QFileDialog> driver([&](QFileDialog *dialog) {
+        // The question opens inside the dialog's accept(), while the
+        // driver's own timer is busy here, so another one answers it.
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&]() {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            questions << box->text();
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        answer.start();
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("x"));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    widget<QPushButton>(w, "Guardar")->click();
+
+    QCOMPARE(driver.count(), 1);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first().contains(QLatin1String("x.prj")), qPrintable(questions.first()));
+    // Qt's own question, in the interface's language.
+    QVERIFY2(questions.first().contains(QLatin1String("reemplazar")), qPrintable(questions.first()));
+    QCOMPARE(QDir(w.prjPath).entryList(QDir::Files), QStringList {QStringLiteral("x.prj")});
+    if (replace)
+        QCOMPARE(savedObject(target).value(QStringLiteral("IImagen1")).toString(),
+                 QStringLiteral("/srv/imagenes/rosa.png"));
+    else
+        QCOMPARE(fileBytes(target), old);
 }
 
 void TestProjectFile::saveCancelledWritesNothing()

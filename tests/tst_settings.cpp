@@ -93,7 +93,9 @@ private slots:
     void readsThePrinterListAtEveryOpening();
     void nextPrintGoesToTheChosenPrinter();
     // Removes every queue, so it runs last.
-    void withoutPrintersOkSavesAnEmptyName();
+    void uninstalledPrinterSurvivesOk_data();
+    void uninstalledPrinterSurvivesOk();
+    void withoutPrintersOkKeepsTheConfiguredName();
 
 private:
     // Presses Configuracin and runs the action on the dialog it opens; the
@@ -209,8 +211,10 @@ void TestSettings::fillsTheFormFromTheMainWindow_data()
     QTest::addColumn<double>("shownMaxDriver");
 
     QTest::newRow("installed printer") << QueueB << 1234 << QueueB << 1234.0;
-    QTest::newRow("printer not installed") << QStringLiteral("Vieja") << 800 << QueueA << 800.0;
-    QTest::newRow("name differing in case") << QStringLiteral("tesvalun_b") << 800 << QueueA << 800.0;
+    QTest::newRow("printer not installed") << QStringLiteral("Vieja") << 800 << QStringLiteral("Vieja (no instalada)")
+                                           << 800.0;
+    QTest::newRow("name differing in case") << QStringLiteral("tesvalun_b") << 800
+                                            << QStringLiteral("tesvalun_b (no instalada)") << 800.0;
     QTest::newRow("no printer configured") << QString() << 5 << QueueA << 5.0;
     QTest::newRow("negative length") << QueueB << -20 << QueueB << 0.0;
     QTest::newRow("largest length") << QueueA << INT_MAX << QueueA << double(INT_MAX);
@@ -504,21 +508,87 @@ void TestSettings::nextPrintGoesToTheChosenPrinter()
     QCOMPARE(cups.outputPdfs(QueueA).size(), 0);
 }
 
-void TestSettings::withoutPrintersOkSavesAnEmptyName()
+void TestSettings::uninstalledPrinterSurvivesOk_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("marked");
+    // The test's language files have no mark: the built-in one.
+    QTest::newRow("Spanish, built-in mark") << 0 << QStringLiteral("Vieja (no instalada)");
+    QTest::newRow("English") << 1 << QStringLiteral("Vieja (not installed)");
+}
+
+void TestSettings::uninstalledPrinterSurvivesOk()
+{
+    QFETCH(int, language);
+    QFETCH(QString, marked);
+    if (language == 1)
+        QVERIFY(folder->copy(shippedPath(QStringLiteral("en.lng")), QStringLiteral("en.lng")));
+    QVERIFY(folder->write(QStringLiteral("app.cnf"),
+                          appCnf(QStringLiteral("Vieja"), 640, QStringLiteral("/srv/i"), QStringLiteral("/srv/p"))));
+    MainWindow w;
+    w.ui->Languages->setCurrentIndex(language);
+    QCOMPARE(w.printerName, QStringLiteral("Vieja"));
+
+    // Untouched, OK keeps it; twice, so nothing piles up in the list.
+    for (int opening = 0; opening < 2; ++opening) {
+        QCOMPARE(openSettings(w, [&](Settings *d) {
+                     QStringList items;
+                     for (int i = 0; i < d->ui->Impresora->count(); ++i)
+                         items << d->ui->Impresora->itemText(i);
+                     QCOMPARE(items, QStringList({marked, QueueA, QueueB}));
+                     QCOMPARE(d->ui->Impresora->currentIndex(), 0);
+                     d->ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+                 }),
+                 1);
+        QCOMPARE(w.printerName, QStringLiteral("Vieja"));
+        QCOMPARE(QJsonDocument::fromJson(fileBytes(folder->file(QStringLiteral("app.cnf"))))
+                     .object()
+                     .value(QStringLiteral("Printer"))
+                     .toString(),
+                 QStringLiteral("Vieja"));
+    }
+
+    // Chosen by the operator, an installed printer takes its place.
+    QCOMPARE(openSettings(w, [](Settings *d) {
+                 d->ui->Impresora->setCurrentText(QueueB);
+                 d->ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+             }),
+             1);
+    QCOMPARE(w.printerName, QueueB);
+    QCOMPARE(openSettings(w, [](Settings *d) {
+                 QCOMPARE(d->ui->Impresora->count(), 2);
+                 QCOMPARE(d->ui->Impresora->currentText(), QueueB);
+                 d->reject();
+             }),
+             1);
+    if (language == 1)
+        QVERIFY(folder->copy(fixturePath(QStringLiteral("print/en.lng")), QStringLiteral("en.lng")));
+}
+
+void TestSettings::withoutPrintersOkKeepsTheConfiguredName()
 {
     for (const QString &queue : QPrinterInfo::availablePrinterNames())
         QVERIFY2(cups.removeQueue(queue), qPrintable(cups.errorString()));
     QVERIFY(folder->write(QStringLiteral("app.cnf"), HandWrittenAppCnf));
     MainWindow w;
     QCOMPARE(openSettings(w, [](Settings *d) {
+                 QCOMPARE(d->ui->Impresora->count(), 1);
+                 QCOMPARE(d->ui->Impresora->currentText(), QStringLiteral("Tesvalun_B (no instalada)"));
+                 d->ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+             }),
+             1);
+    QCOMPARE(w.printerName, QueueB);
+    QCOMPARE(fileBytes(folder->file(QStringLiteral("app.cnf"))),
+             appCnf(QueueB, 640, QStringLiteral("/srv/imagenes"), QStringLiteral("/srv/proyectos")));
+
+    // With nothing configured and nothing installed, the name stays empty.
+    w.printerName.clear();
+    QCOMPARE(openSettings(w, [](Settings *d) {
                  QCOMPARE(d->ui->Impresora->count(), 0);
-                 QCOMPARE(d->ui->Impresora->currentText(), QString());
                  d->ui->buttonBox->button(QDialogButtonBox::Ok)->click();
              }),
              1);
     QCOMPARE(w.printerName, QString());
-    QCOMPARE(fileBytes(folder->file(QStringLiteral("app.cnf"))),
-             appCnf(QString(), 640, QStringLiteral("/srv/imagenes"), QStringLiteral("/srv/proyectos")));
 }
 
 QTEST_MAIN(TestSettings)
