@@ -452,10 +452,27 @@ QString describeRibbon(int number, const PlannedRibbon &ribbon)
     QString text = ribbon.design.line1.text;
     if (!ribbon.design.line2.text.isEmpty())
         text += QStringLiteral(" / ") + ribbon.design.line2.text;
+    // One line a ribbon, its columns split by tabs: a text's own line
+    // breaks, tabs and other controls are shown escaped.
+    QString shown;
+    for (const QChar c : qAsConst(text)) {
+        if (c == QLatin1Char('\\'))
+            shown += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            shown += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            shown += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            shown += QStringLiteral("\\r");
+        else if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
     return QStringLiteral("%1\t%2\t%3 x %4 mm\t%5")
         .arg(number)
         .arg(origin)
         .arg(ribbon.page.heightMm)
         .arg(ribbon.page.widthMm)
-        .arg(text);
+        .arg(shown);
 }

@@ -15,7 +15,9 @@
 #include <QSaveFile>
 
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <unistd.h>
 
@@ -50,9 +52,13 @@ const char Description[] =
     "  2  wrong usage\n"
     "  3  a write or a print job failed (the message says which ribbons went out)";
 
+// Whole, a NUL from a file included: printf would stop at it.
 void say(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('\0', "\\0");
+    bytes += '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
 void sayProgram(const QString &text)
@@ -432,7 +438,12 @@ int run(int argc, char *argv[])
                             p.key.isEmpty() ? "" : qUtf8Printable(p.key + QStringLiteral(": ")), qUtf8Printable(p.why));
             }
         }
-        std::fflush(stdout);
+        // A listing that did not reach its reader is no check at all.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            sayProgram(QStringLiteral("the listing could not be written: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return OutputFailed;
+        }
         if (!checkErrors.empty()) {
             sayProgram(QStringLiteral("the run would stop: %1 (--force makes them anyway)")
                            .arg(checkErrors.size() == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(checkErrors.size())));

@@ -167,6 +167,8 @@ private slots:
     void printsLikeTheWindow_data();
     void printsLikeTheWindow();
     void picturesReachThePdfLosslessly();
+    void listingAndMessagesWhole_data();
+    void listingAndMessagesWhole();
     void pagesDrawTheCheckedPictures();
     void pictureRemovedMidRun();
     void picturesFromElsewhere_data();
@@ -1038,6 +1040,54 @@ void TestBatch::pictureRemovedMidRun()
                      &list, &why),
              qPrintable(why));
     QCOMPARE(QString::fromUtf8(list).split(QLatin1Char('\n')).mid(2).filter(QStringLiteral(" image ")).size(), total);
+}
+
+void TestBatch::listingAndMessagesWhole_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<bool>("toFullDisk");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("line break and tab in a text")
+        << QByteArray("Texto1\n\"UNA\tDOS\nTRES\\\"\n") << false << 0
+        << QStringLiteral("\torders/whole.csv:2\t300 x 60 mm\tUNA\\tDOS\\nTRES\\\\ / DE TODOS\n") << QString();
+    QTest::newRow("listing to a full disk") << QByteArray("Texto1\nUNA\n") << true << 3 << QString()
+                                            << QStringLiteral("tesvalun-batch: the listing could not be written: "
+                                                              "No space left on device\n");
+    QTest::newRow("NUL in a header") << QByteArray("Tex\0to1\nUNA\n", 12) << false << 1 << QString()
+                                     << QStringLiteral("orders/whole.csv:1: Tex\\0to1: ");
+}
+
+// A dry run's listing keeps one line a ribbon and must reach its reader;
+// a message is never cut short by what a file holds.
+void TestBatch::listingAndMessagesWhole()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(bool, toFullDisk);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/whole.csv"), csv));
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    if (toFullDisk)
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(TESVALUN_BATCH_BIN), {QStringLiteral("--dry-run"), QStringLiteral("--csv"),
+                                                      QStringLiteral("orders/whole.csv"), QStringLiteral("base.prj")});
+    QVERIFY(process.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(process.readAllStandardOutput());
+    const QString told = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == exitCode, qPrintable(told));
+    if (!out.isEmpty()) {
+        QCOMPARE(printed.count(QLatin1Char('\n')), 1);
+        QVERIFY2(printed.endsWith(out), qPrintable(printed));
+    }
+    if (!err.isEmpty())
+        QVERIFY2(told.contains(err), qPrintable(told));
 }
 
 void TestBatch::pngLimitsAreChecked_data()
