@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryFile>
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +117,66 @@ QStringList pngOutputPaths(const QString &path, int count)
     for (int i = 1; i <= count; ++i)
         paths << QStringLiteral("%1-%2.%3").arg(stem).arg(i, digits, 10, QLatin1Char('0')).arg(info.suffix());
     return paths;
+}
+
+QStringList stalePngOutputs(const QString &path, int count)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString stem = info.fileName().left(info.fileName().size() - suffix.size() - 1);
+    const QRegularExpression series(QStringLiteral("^%1-(\\d+)\\.%2$")
+                                        .arg(QRegularExpression::escape(stem), QRegularExpression::escape(suffix)));
+    QStringList kept;
+    for (const QString &file : pngOutputPaths(path, count))
+        kept << QFileInfo(file).fileName();
+    QStringList stale;
+    const QDir folder(info.absolutePath());
+    const QStringList names = folder.entryList({stem + QStringLiteral("*")}, QDir::Files);
+    for (const QString &name : names) {
+        const bool ours = series.match(name).hasMatch() || name == info.fileName();
+        if (ours && !kept.contains(name))
+            stale << folder.filePath(name);
+    }
+    return stale;
+}
+
+OutputLock::~OutputLock()
+{
+    if (fd >= 0) {
+        ::unlink(QFile::encodeName(lockPath).constData());
+        ::close(fd);
+    }
+}
+
+bool OutputLock::acquire(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    lockPath = QStringLiteral("%1/.%2.lock").arg(info.absolutePath(), info.fileName());
+    const QByteArray name = QFile::encodeName(lockPath);
+    for (;;) {
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            *error = QStringLiteral("cannot hold %1: %2").arg(nativePath(lockPath), QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(fd);
+            fd = -1;
+            *error = why == EWOULDBLOCK ? QStringLiteral("another run is making %1 now").arg(nativePath(path))
+                                        : QString::fromLocal8Bit(std::strerror(why));
+            return false;
+        }
+        // The run before may have removed the file between our open and
+        // our lock: hold the one that is there.
+        struct stat held, there;
+        if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &there) == 0 && held.st_ino == there.st_ino
+            && held.st_dev == there.st_dev)
+            break;
+        ::close(fd);
+    }
+    cleanup = std::make_unique<SignalCleanupGuard>(lockPath);
+    return true;
 }
 
 QString outputPathProblem(const QString &path)

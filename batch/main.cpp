@@ -456,9 +456,16 @@ int run(int argc, char *argv[])
         return BadInput;
     }
 
+    QString error;
+    // One run to a name at a time; a second is refused before it writes.
+    OutputLock lock;
+    if (!paths.isEmpty() && !lock.acquire(output, &error)) {
+        say(output + QStringLiteral(": ") + error);
+        sayProgram(QStringLiteral("nothing was written"));
+        return OutputFailed;
+    }
     Progress progress(total, quiet);
     outputStarted = true;
-    QString error;
     if (format == OutputFormat::Pdf) {
         if (!writePdf(output, ribbons, folder, [&progress](int i) { progress.step(i); }, &error)) {
             progress.finish();
@@ -504,6 +511,17 @@ int run(int argc, char *argv[])
         }
     }
     progress.finish();
+    // The folder then holds this run's images only.
+    if (format == OutputFormat::Png) {
+        QStringList removed;
+        for (const QString &stale : stalePngOutputs(output, total)) {
+            if (QFile::remove(stale))
+                removed << QFileInfo(stale).fileName();
+        }
+        if (!removed.isEmpty())
+            sayProgram(QStringLiteral("removed the images of an earlier run to %1: %2")
+                           .arg(output, removed.join(QStringLiteral(", "))));
+    }
     // Said where progress was: which jobs to look for in the queue.
     if (printing && !quiet && total > 1)
         sayProgram(QStringLiteral("%1 went out on %2 (%3)")

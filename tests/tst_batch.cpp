@@ -32,7 +32,10 @@
 #include <cmath>
 #include <memory>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +170,7 @@ private slots:
     void printsLikeTheWindow_data();
     void printsLikeTheWindow();
     void picturesReachThePdfLosslessly();
+    void oneRunsImagesOnly();
     void listingAndMessagesWhole_data();
     void listingAndMessagesWhole();
     void pagesDrawTheCheckedPictures();
@@ -1090,6 +1094,51 @@ void TestBatch::listingAndMessagesWhole()
         QVERIFY2(told.contains(err), qPrintable(told));
 }
 
+void TestBatch::oneRunsImagesOnly()
+{
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("six.csv"), "Texto1\nA\nB\nC\nD\nE\nF\n"));
+    QVERIFY(writeText(QStringLiteral("four.csv"), "Texto1\nA\nB\nC\nD\n"));
+    QVERIFY(writeText(QStringLiteral("run-notes.png"), "the shop's own file"));
+    const auto images = [this] {
+        return QDir(folder->path()).entryList({QStringLiteral("run*.png"), QStringLiteral(".run*")},
+                                              QDir::Files | QDir::Hidden, QDir::Name);
+    };
+    const auto make = [](const QString &csv) {
+        QStringList arguments{QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("run.png")};
+        if (!csv.isEmpty())
+            arguments << QStringLiteral("--csv") << csv;
+        return runBatch(arguments << QStringLiteral("base.prj"));
+    };
+    const Run six = make(QStringLiteral("six.csv"));
+    QVERIFY2(six.exitCode == 0 && six.err.isEmpty(), qPrintable(describe(six)));
+    QCOMPARE(images().size(), 7);
+    const Run four = make(QStringLiteral("four.csv"));
+    QVERIFY2(four.exitCode == 0, qPrintable(describe(four)));
+    QCOMPARE(four.err, QStringLiteral("tesvalun-batch: removed the images of an earlier run to run.png: run-005.png, "
+                                      "run-006.png\n"));
+    QCOMPARE(images(), QStringList({QStringLiteral("run-001.png"), QStringLiteral("run-002.png"),
+                                    QStringLiteral("run-003.png"), QStringLiteral("run-004.png"),
+                                    QStringLiteral("run-notes.png")}));
+    const Run one = make(QString());
+    QVERIFY2(one.exitCode == 0, qPrintable(describe(one)));
+    QCOMPARE(images(), QStringList({QStringLiteral("run-notes.png"), QStringLiteral("run.png")}));
+
+    // A run to the same name meanwhile is refused, and writes nothing.
+    const int held = ::open(QFile::encodeName(folder->file(QStringLiteral(".run.png.lock"))).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
+    const QByteArray before = fileBytes(folder->file(QStringLiteral("run.png")));
+    const Run second = make(QStringLiteral("four.csv"));
+    ::close(held);
+    QVERIFY2(second.exitCode == 3, qPrintable(describe(second)));
+    QCOMPARE(second.err, QStringLiteral("run.png: another run is making run.png now\ntesvalun-batch: nothing was written\n"));
+    QCOMPARE(fileBytes(folder->file(QStringLiteral("run.png"))), before);
+    QVERIFY(!QFileInfo::exists(folder->file(QStringLiteral("run-001.png"))));
+    for (const QString &name : images())
+        QVERIFY(QFile::remove(folder->file(name)));
+}
+
 void TestBatch::pngLimitsAreChecked_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -1263,7 +1312,9 @@ void TestBatch::signalsLeaveNoLitter()
         err += process.readAllStandardError();
     }
     QVERIFY2(process.state() == QProcess::Running, err.constData());
-    QCOMPARE(temporaries().size(), 1); // the run's own, being written
+    // The run's own, being written, and its hold on the name.
+    QCOMPARE(temporaries().filter(QRegularExpression(QStringLiteral("\\.lock$"))).size(), 1);
+    QCOMPARE(temporaries().size(), 2);
     ::kill(pid_t(process.processId()), signal);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
@@ -1272,7 +1323,7 @@ void TestBatch::signalsLeaveNoLitter()
         QCOMPARE(temporaries(), QStringList());
         return;
     }
-    QCOMPARE(temporaries().size(), 1);
+    QCOMPARE(temporaries().size(), 2);
     const Run next = runBatch({QStringLiteral("-o"), QStringLiteral("out.pdf"), QStringLiteral("base.prj")});
     QVERIFY2(next.exitCode == 0, qPrintable(describe(next)));
     QCOMPARE(temporaries(), QStringList());
