@@ -114,6 +114,8 @@ void MainWindow::on_Imprimir_clicked()
         warn(outcomeMessage(code, outcome));
         return;
     }
+    // Over the check's problems, which the next render shows again.
+    shownProblems.clear();
     statusBar()->showMessage(interfaceMessage(code, QStringLiteral("ImpresoEn"),
                                               QStringLiteral("Enviada a %1 (trabajo %2): cinta de %3 × %4 mm."))
                                  .arg(outcome.queue, QString::number(outcome.jobId),

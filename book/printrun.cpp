@@ -84,7 +84,8 @@ bool planOrderRibbons(const std::vector<Order> &orders, const std::vector<qint64
         }
     }
     std::vector<PlannedRibbon> plans;
-    if (!planRibbons(sources, folder, resolution, 0, 0, &plans, problems, warnings))
+    if (!planRibbons(sources, folder, resolution, 0, 0, pictureRules(folder, QString(), false), &plans, problems,
+                     warnings))
         ok = false;
     for (const PlannedRibbon &plan : plans)
         for (const RibbonProblem &p : plan.checked)
