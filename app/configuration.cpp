@@ -35,9 +35,10 @@ void MainWindow::loadConfiguration()
     languageIndex = c.languageIndex;
 }
 
-void MainWindow::saveAppConfiguration()
+bool MainWindow::saveAppConfiguration(QString *error)
 {
     // The settings stay in force for this run even when the file cannot be
     // written; the old file is then left as it was.
-    writeJsonFile(QDir::currentPath() + QStringLiteral("/app.cnf"), appConfigurationObject(windowConfiguration(*this)));
+    return writeJsonFile(QDir::currentPath() + QStringLiteral("/app.cnf"),
+                         appConfigurationObject(windowConfiguration(*this)), error);
 }

@@ -32,7 +32,8 @@ public:
     void renderRibbon(QPainter *painter);
 
     void loadConfiguration();
-    void saveAppConfiguration();
+    // False, with the reason, when app.cnf could not be written.
+    bool saveAppConfiguration(QString *error = nullptr);
     void applyLanguage(const QString &code);
     void loadProject(const QString &path);
     void saveProject(const QString &path);

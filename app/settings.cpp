@@ -5,7 +5,9 @@
 #include "core/languagefile.h"
 #include "core/pixels.h"
 
+#include <QDir>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QPrinterInfo>
 
 Settings::Settings(QWidget *parent)
@@ -61,5 +63,18 @@ void Settings::on_buttonBox_accepted()
     mainWindow->maxDriver = saturateToInt(ui->MaxDriver->value());
     const QVariant uninstalled = ui->Impresora->currentData();
     mainWindow->printerName = uninstalled.isValid() ? uninstalled.toString() : ui->Impresora->currentText();
-    mainWindow->saveAppConfiguration();
+    QString why;
+    if (!mainWindow->saveAppConfiguration(&why)) {
+        // Said, or the change would be lost at the next start unnoticed.
+        const QJsonObject language = readLanguageFile(languageCode);
+        QMessageBox box(QMessageBox::Warning, interfaceMessage(language, QStringLiteral("Configuracin"),
+                                                               QStringLiteral("Configuración")),
+                        interfaceMessage(language, QStringLiteral("ErrorGuardarConfiguracion"),
+                                         QStringLiteral("No se ha podido guardar la configuración en %1.\n%2\n"
+                                                        "Los valores nuevos se usan hasta que se cierre el programa."))
+                            .arg(QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/app.cnf")), why),
+                        QMessageBox::Ok, mainWindow);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
 }

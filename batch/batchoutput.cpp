@@ -3,6 +3,7 @@
 #include "print/printpage.h"
 #include "core/ribbonpainter.h"
 #include "core/safefile.h"
+#include "core/signalcleanup.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTemporaryFile>
 
@@ -79,6 +79,20 @@ bool settleFile(const QString &temporary, const QString &path, QString *error)
     return ok;
 }
 
+// Puts the finished temporary file in the output's place: the same rule for
+// every output, a link at the path replaced rather than written through.
+bool replaceWith(QTemporaryFile &temporary, const QString &path, QString *error)
+{
+    if (!settleFile(temporary.fileName(), path, error))
+        return false;
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
+}
+
 } // namespace
 
 OutputFormat outputFormat(const QString &path)
@@ -119,11 +133,13 @@ bool writePdf(const QString &path, const std::vector<PlannedRibbon> &ribbons, co
               const RibbonProgress &progress, QString *error)
 {
     const QFileInfo info(path);
-    QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    removeStaleTemporaries(path);
+    QTemporaryFile temporary(temporaryNameFor(path));
     if (!temporary.open()) {
         *error = QStringLiteral("cannot create a file in %1: %2").arg(nativePath(info.absolutePath()), temporary.errorString());
         return false;
     }
+    const SignalCleanupGuard cleanup(temporary.fileName());
     temporary.close();
 
     {
@@ -158,14 +174,7 @@ bool writePdf(const QString &path, const std::vector<PlannedRibbon> &ribbons, co
         *error = QStringLiteral("%1 was cut short (disk full?)").arg(nativePath(temporary.fileName()));
         return false;
     }
-    if (!settleFile(temporary.fileName(), path, error))
-        return false;
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    temporary.setAutoRemove(false);
-    return true;
+    return replaceWith(temporary, path, error);
 }
 
 bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFolder &folder, bool preview,
@@ -213,22 +222,24 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
     }
     image = QImage();
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+    removeStaleTemporaries(path);
+    QTemporaryFile file(temporaryNameFor(path));
+    if (!file.open()) {
+        *error = QStringLiteral("cannot create a file in %1: %2")
+                     .arg(nativePath(QFileInfo(path).absolutePath()), file.errorString());
         return false;
     }
-    // A failed write leaves QSaveFile with "Unknown error"; the system's
-    // reason is more use to the operator.
+    const SignalCleanupGuard cleanup(file.fileName());
+    // Qt says "Unknown error" for a failed write; the system's reason is
+    // more use to the operator.
     errno = 0;
-    const bool written = file.write(png) == png.size() && file.commit();
-    if (!written) {
+    if (file.write(png) != png.size() || !file.flush()) {
         const int why = errno;
         *error = why != 0 ? QString::fromLocal8Bit(std::strerror(why)) : file.errorString();
-        file.cancelWriting();
         return false;
     }
-    return true;
+    file.close();
+    return replaceWith(file, path, error);
 }
 
 PrintOutcome printRibbon(const QString &queue, const PlannedRibbon &ribbon, const WorkingFolder &folder,

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const char *const PictureKeys[2] = {"IImagen1", "IImagen2"};
@@ -94,6 +96,34 @@ bool readProject(const QString &path, const QString &folder, RibbonSource *sourc
         p = pictureInFolder(folder, p);
     }
     return true;
+}
+
+qint64 csvRowBound(const QByteArray &bytes)
+{
+    // Every line but the first, less the empty ones at the end, which the
+    // reader ignores: never fewer than the rows it finds.
+    qint64 lines = 0;
+    qint64 trailingEmpty = 0;
+    bool empty = true;
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c == '\n' || c == '\r') {
+            ++lines;
+            trailingEmpty = empty ? trailingEmpty + 1 : 0;
+            empty = true;
+            if (c == '\r' && p + 1 != end && p[1] == '\n')
+                ++p;
+        } else {
+            empty = false;
+        }
+    }
+    if (!empty) {
+        ++lines;
+        trailingEmpty = 0;
+    }
+    return std::max<qint64>(0, lines - trailingEmpty - 1);
 }
 
 bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const RibbonSource &project,

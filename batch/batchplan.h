@@ -67,6 +67,16 @@ struct RibbonSource
 // bound holding a JSON object.
 bool readProject(const QString &path, const QString &folder, RibbonSource *source, BatchProblem *problem);
 
+// Rows a CSV file takes the batch command by default, and at most what
+// --max-rows may set: each costs memory while the run is checked.
+const qint64 DefaultMaxRows = 100000;
+
+// An upper bound on the data rows of a CSV text, without reading it: the
+// lines under the first one, empty lines at the end left out (a quoted
+// line break counts as a line). Cheap enough to refuse a file before its
+// rows take memory.
+qint64 csvRowBound(const QByteArray &bytes);
+
 // How a CSV is read: its encoding (empty: found from the bytes) and the
 // columns left out.
 struct CsvReadChoice

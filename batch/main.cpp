@@ -2,6 +2,7 @@
 #include "batch/batchplan.h"
 #include "core/platformsetup.h"
 #include "core/safefile.h"
+#include "core/signalcleanup.h"
 #include "core/userfolder.h"
 
 #include <QCommandLineParser>
@@ -15,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -154,7 +156,11 @@ int usage(const QString &why)
 
 } // namespace
 
-int main(int argc, char *argv[])
+// Set once the first ribbon goes out: running out of memory after that
+// may leave ribbons made.
+bool outputStarted = false;
+
+int run(int argc, char *argv[])
 {
     // No display is needed; a platform the caller chose still applies.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -164,6 +170,7 @@ int main(int argc, char *argv[])
     // A file size limit then fails the write, which is told, instead of
     // killing the command half-way.
     std::signal(SIGXFSZ, SIG_IGN);
+    installSignalCleanup();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tesvalun-batch"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TESVALUN_VERSION));
@@ -199,6 +206,10 @@ int main(int argc, char *argv[])
                                                           "border strips, limit mark)."));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("No progress messages (errors are still shown)."));
+    const QCommandLineOption maxRowsOption(QStringLiteral("max-rows"),
+                                           QStringLiteral("Refuse a CSV file of more than N data rows (default %1).")
+                                               .arg(DefaultMaxRows),
+                                           QStringLiteral("N"));
     const QCommandLineOption forceOption(QStringLiteral("force"),
                                          QStringLiteral("Make ribbons the check finds wrong (errors become warnings)."));
     const QCommandLineOption strictOption(QStringLiteral("strict"),
@@ -223,7 +234,7 @@ int main(int argc, char *argv[])
                                              QStringLiteral("SEP"), QStringLiteral(";"));
     parser.addOptions({outputOption, printerOption, csvOption, folderOption, dryRunOption, previewOption, quietOption,
                        forceOption, strictOption, encodingOption, ignoreColumnOption, ignoreUnknownOption,
-                       templateOption, separatorOption});
+                       templateOption, separatorOption, maxRowsOption});
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (.prj)."));
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -269,6 +280,14 @@ int main(int argc, char *argv[])
         return usage(QStringLiteral("--preview is for PNG output"));
     const bool quiet = parser.isSet(quietOption);
     const bool dryRun = parser.isSet(dryRunOption);
+    qint64 maxRows = DefaultMaxRows;
+    if (parser.isSet(maxRowsOption)) {
+        bool number = false;
+        maxRows = parser.value(maxRowsOption).toLongLong(&number);
+        if (!number || maxRows < 1)
+            return usage(QStringLiteral("--max-rows takes a whole number of at least 1, not \"%1\"")
+                             .arg(parser.value(maxRowsOption)));
+    }
 
     QString folderPath = parser.isSet(folderOption) ? parser.value(folderOption) : QDir::currentPath();
     // Typed anywhere, the command reads the folder the window works in, as
@@ -306,6 +325,16 @@ int main(int argc, char *argv[])
         const FileReadStatus status = readRegularFile(csvPath, MaxCsvBytes, &bytes);
         if (status != FileReadStatus::Ok) {
             say(csvPath + QStringLiteral(": ") + fileReadProblem(status));
+            return BadInput;
+        }
+        // Refused before the rows are read: each takes memory while checked.
+        const qint64 bound = csvRowBound(bytes);
+        if (bound > maxRows) {
+            say(QStringLiteral("%1: %2 lines of rows, more than the %3 a run takes (--max-rows)")
+                    .arg(csvPath)
+                    .arg(bound)
+                    .arg(maxRows));
+            sayProgram(QStringLiteral("nothing was written or printed"));
             return BadInput;
         }
         CsvReadChoice choice;
@@ -408,6 +437,7 @@ int main(int argc, char *argv[])
     }
 
     Progress progress(total, quiet);
+    outputStarted = true;
     QString error;
     if (format == OutputFormat::Pdf) {
         if (!writePdf(output, ribbons, folder, [&progress](int i) { progress.step(i); }, &error)) {
@@ -461,4 +491,19 @@ int main(int argc, char *argv[])
                             firstJob == lastJob ? QStringLiteral("job %1").arg(firstJob)
                                                 : QStringLiteral("jobs %1 first, %2 last").arg(firstJob).arg(lastJob)));
     return Done;
+}
+
+int main(int argc, char *argv[])
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        // Said without allocating more.
+        std::fputs(outputStarted ? "tesvalun-batch: out of memory while making the ribbons; the messages above "
+                                   "say what went out\n"
+                                 : "tesvalun-batch: out of memory while reading and checking the input; nothing was "
+                                   "written or printed (try fewer rows per run)\n",
+                   stderr);
+        return outputStarted ? OutputFailed : BadInput;
+    }
 }

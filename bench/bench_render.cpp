@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "core/design.h"
 #include "core/jsonfile.h"
+#include "core/languagefile.h"
 #include "core/rendershortcuts.h"
 #include "core/ribboncheck.h"
 #include "core/ribbonlayout.h"
@@ -242,6 +243,14 @@ int main(int argc, char *argv[])
          typing(&Ui::MainWindow::Texto1)},
         {"banner 2 m x 40 cm, 30 cm; Bold1",
          [&bannerProject](MainWindow &w) { w.loadProject(bannerProject); }, toggling(&Ui::MainWindow::Bold1)},
+        // Each keystroke changes what is missing: the status bar's line is
+        // worded afresh every time.
+        {"90 cm, text cut; Texto2",
+         [](MainWindow &w) {
+             w.ui->CLargo->setValue(90);
+             w.ui->Texto2->setText(QStringLiteral("Tus compañeros de Talleres Mecánicos Hermanos Fernández"));
+         },
+         typing(&Ui::MainWindow::Texto2)},
     };
 
     const int runs = 21;
@@ -273,10 +282,12 @@ int main(int argc, char *argv[])
             QLabel floorLabel;
             const QSize box = w.ui->ShowRender->size();
             const double floorMs = medianMs(runs, [&] { floorRender(g, floorLabel, box); });
-            // The check the window runs after each preview, for the status bar.
+            // What the window adds to each preview for its status bar: the
+            // check, and the wording of its problems when they change.
             const double checkMs = medianMs(runs, [&] {
                 const QVector<RibbonProblem> problems = checkRibbon(g, RibbonCheckLimits{w.pixelRate, w.pixelRateH, w.maxDriver});
-                Q_UNUSED(problems);
+                if (!problems.isEmpty())
+                    problemsMessage(problems, readLanguageFile(QStringLiteral("es")), QStringLiteral("es"));
             });
 
             // The render frees the old canvas before it makes the new one:

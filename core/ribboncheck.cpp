@@ -5,12 +5,11 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
 #include <QLocale>
+#include <QRawFont>
 #include <QRectF>
-
 #include <QStringList>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>

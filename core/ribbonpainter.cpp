@@ -338,10 +338,14 @@ void drawPicture(QPainter &p, const RibbonGeometry &g, int block, RenderKind kin
     const QRectF area = target.adjusted(-1, -1, 1, 1);
     if (kind == RenderKind::Printer) {
         // Paper takes the picture's own pixels: the device scales them
-        // smoothly, at its own resolution.
+        // smoothly, at its own resolution, and a PDF keeps them exactly
+        // instead of re-compressing them as JPEG.
         drawInTiles(p, area, [&](QPainter &tp) {
             tp.save();
             tp.setRenderHint(QPainter::SmoothPixmapTransform, true);
+#if QT_VERSION >= QT_VERSION_CHECK(5, 13, 0)
+            tp.setRenderHint(QPainter::LosslessImageRendering, true);
+#endif
             tp.drawImage(target, pic.image);
             tp.restore();
         });

@@ -30,20 +30,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray kept = text.startsWith(bom) ? text.mid(3) : text;
     check(invalidUtf8Lines(text).isEmpty() == (QString::fromUtf8(text.constData(), text.size()).toUtf8() == kept));
 
+    // Found from the bytes, and each kind of encoding named.
+    const char *const named[] = {"", "UTF-8", "UTF-16LE", "windows-1252"};
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     CsvTable table;
-    QVector<CsvProblem> problems;
-    const bool ok = readCsv(bytes, &table, &problems);
-    check(ok == problems.isEmpty());
-    const int lines = int(text.count('\n') + text.count('\r') - text.count("\r\n")) + 1;
-    for (const CsvProblem &p : qAsConst(problems))
-        check(p.line >= 1 && p.line <= lines && !p.why.isEmpty());
-    if (ok) {
-        int previous = table.header.line;
-        for (const CsvRecord &row : qAsConst(table.rows)) {
-            check(row.cells.size() == table.header.cells.size());
-            check(row.line > previous && row.line <= lines);
-            previous = row.line;
+    for (const char *encoding : named) {
+        QVector<CsvProblem> problems;
+        CsvTable read;
+        const bool ok = readCsv(bytes, &read, &problems, QLatin1String(encoding));
+        check(ok == problems.isEmpty());
+        // Auto-detection reads any bytes: what is not UTF-8 is Windows-1252.
+        check(*encoding || utf16 || read.encodingGuessed == !invalidUtf8Lines(text).isEmpty());
+        QString decoded;
+        QString used;
+        bool guessed = false;
+        QVector<CsvProblem> ignored;
+        decodeCsvText(bytes, QLatin1String(encoding), &decoded, &used, &guessed, &ignored);
+        const int lines = int(decoded.count(QLatin1Char('\n')) + decoded.count(QLatin1Char('\r'))
+                              - decoded.count(QStringLiteral("\r\n"))) + 1;
+        for (const CsvProblem &p : qAsConst(problems))
+            check(p.line >= 1 && p.line <= lines && !p.why.isEmpty());
+        if (ok) {
+            // The bound the command refuses files by never falls short.
+            check(read.rows.size() <= csvRowBound(bytes));
+            int previous = read.header.line;
+            for (const CsvRecord &row : qAsConst(read.rows)) {
+                check(row.cells.size() == read.header.cells.size());
+                check(row.line > previous && row.line <= lines);
+                check(!read.blankLines.contains(row.line));
+                previous = row.line;
+            }
         }
+        if (!*encoding)
+            table = read;
     }
 
     // Over a project: each row replaces only the members its header names.

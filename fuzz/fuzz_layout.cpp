@@ -6,6 +6,7 @@
 
 #include "core/design.h"
 #include "core/pixels.h"
+#include "core/ribboncheck.h"
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
 
@@ -16,6 +17,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -311,6 +313,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CORE_FUZZ_CHECK(qint64(g.width) * g.height <= MaxCanvasPixels);
     } else {
         CORE_FUZZ_CHECK(makeRibbonCanvas(g.width, g.height, RenderKind::Preview).isNull());
+    }
+
+    // The check of whatever the layout made: measures that are numbers,
+    // none below zero, and each kind where it can be.
+    const QVector<RibbonProblem> problems = checkRibbon(g, RibbonCheckLimits{rateAlong, rateAcross, 1000});
+    for (const RibbonProblem &p : problems) {
+        CORE_FUZZ_CHECK(std::isfinite(p.measureMm) && p.measureMm >= 0);
+        CORE_FUZZ_CHECK((p.part == RibbonPart::Ribbon) == (p.number == 0));
+        CORE_FUZZ_CHECK(p.number >= 0 && p.number <= 2);
+        if (p.kind == RibbonProblemKind::OverBorder)
+            CORE_FUZZ_CHECK(g.border > 0);
+        if (p.part == RibbonPart::Line && p.number == 2)
+            CORE_FUZZ_CHECK(g.twoLines && !g.vertical);
     }
     return 0;
 }

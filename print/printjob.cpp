@@ -2,6 +2,8 @@
 
 #include "print/printpage.h"
 
+#include "core/signalcleanup.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -186,6 +188,7 @@ bool RibbonPrintJob::begin(QPainter &painter, const RibbonPage &page)
         composeError = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(QDir::tempPath()), file->errorString());
         return false;
     }
+    cleanup = std::make_unique<SignalCleanupGuard>(file->fileName());
     file->close();
     document = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
     document->setOutputFormat(QPrinter::PdfFormat);
@@ -204,6 +207,8 @@ PrintOutcome RibbonPrintJob::submit()
 {
     PrintOutcome outcome;
     outcome.queue = queue;
+    // The file goes before its guard.
+    const std::unique_ptr<SignalCleanupGuard> composedCleanup = std::move(cleanup);
     const std::unique_ptr<QTemporaryFile> composed = std::move(file);
     if (!composed || !document || !composeError.isEmpty() || document->printerState() == QPrinter::Error) {
         outcome.reason = composeError;

@@ -23,6 +23,7 @@
 #include <memory>
 
 class QPainter;
+class SignalCleanupGuard;
 class QPrinter;
 class QTemporaryFile;
 
@@ -95,6 +96,7 @@ private:
     QString title;
     std::unique_ptr<QPrinter> queuePrinter;
     std::unique_ptr<QPrinter> document;
+    std::unique_ptr<SignalCleanupGuard> cleanup; // outlives the file
     std::unique_ptr<QTemporaryFile> file;
     QString composeError;
 };

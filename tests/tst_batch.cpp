@@ -14,6 +14,7 @@
 #include "storagetesthelpers.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QMessageBox>
@@ -22,7 +23,9 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <cmath>
@@ -162,8 +165,14 @@ private slots:
     void printsOneJobPerRow();
     void printsLikeTheWindow_data();
     void printsLikeTheWindow();
+    void picturesReachThePdfLosslessly();
     void pngLimitsAreChecked_data();
     void pngLimitsAreChecked();
+    void rowBound_data();
+    void rowBound();
+    void millionsOfRowsWithinMemory();
+    void signalsLeaveNoLitter_data();
+    void signalsLeaveNoLitter();
     // Stops the scheduler in one row, then starts it again.
     void printRunSaysWhatWentOut_data();
     void printRunSaysWhatWentOut();
@@ -173,6 +182,7 @@ private slots:
     void checksEveryRibbon();
     void measuresWhatIsPrinted_data();
     void measuresWhatIsPrinted();
+    void justFitsReportsNothing();
     void dryRunListsProblems();
     void readsSpreadsheetsAsTheyCome_data();
     void readsSpreadsheetsAsTheyCome();
@@ -828,6 +838,46 @@ void TestBatch::printsLikeTheWindow()
                             .arg(boundsB.height())));
 }
 
+// The picture's own pixels reach the PDF, losslessly, and one picture on
+// every page of a run is one image of the document.
+void TestBatch::picturesReachThePdfLosslessly()
+{
+    // A flat-colour logo with a one-pixel line: what JPEG smears.
+    QImage logo(60, 30, QImage::Format_RGB32);
+    logo.fill(qRgb(200, 30, 40));
+    for (int x = 0; x < logo.width(); ++x)
+        logo.setPixel(x, x % logo.height(), qRgb(0, 0, 255));
+    QVERIFY(logo.save(folder->file(QStringLiteral("logo.png")), "PNG"));
+    writeProject(QStringLiteral("logo.prj"), {{QStringLiteral("IImagen1"), QStringLiteral("logo.png")}});
+    QVERIFY(writeText(QStringLiteral("logo-rows.csv"), "Texto1\nUNA\nDOS\nTRES\nCUATRO\n"));
+    const Run run = runBatch({QStringLiteral("-q"), QStringLiteral("--csv"), QStringLiteral("logo-rows.csv"),
+                              QStringLiteral("-o"), QStringLiteral("logo.pdf"), QStringLiteral("logo.prj")});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+
+    const QString pdf = folder->file(QStringLiteral("logo.pdf"));
+    QByteArray list;
+    QString why;
+    QVERIFY2(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &list, &why), qPrintable(why));
+    const QStringList lines = QString::fromUtf8(list).split(QLatin1Char('\n')).mid(2).filter(QStringLiteral(" image "));
+    QCOMPARE(lines.size(), 4); // drawn on each page
+    QSet<QString> objects;
+    for (const QString &line : lines) {
+        const QStringList columns = line.simplified().split(QLatin1Char(' '));
+        QVERIFY2(columns.value(8) != QLatin1String("jpeg"), qPrintable(line));
+        objects.insert(columns.value(10));
+    }
+    QCOMPARE(objects.size(), 1);
+
+    const QString prefix = folder->file(QStringLiteral("logo-image"));
+    QVERIFY2(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                   QStringLiteral("-l"), QStringLiteral("1"), pdf, prefix},
+                     &list, &why),
+             qPrintable(why));
+    const QImage extracted(prefix + QStringLiteral("-000.png"));
+    QCOMPARE(extracted.size(), logo.size());
+    QCOMPARE(extracted.convertToFormat(QImage::Format_RGB32), logo);
+}
+
 void TestBatch::pngLimitsAreChecked_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -869,6 +919,152 @@ void TestBatch::pngLimitsAreChecked()
              qPrintable(describe(run)));
     QVERIFY(run.out.isEmpty());
     QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("run*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestBatch::rowBound_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // on standard error; empty: none
+
+    const QByteArray four = "Texto1\nA\nB\nC\nD\n";
+    QTest::newRow("over --max-rows") << four << QStringList{QStringLiteral("--max-rows"), QStringLiteral("3")} << 1
+                                     << "orders/rows.csv: 4 lines of rows, more than the 3 a run takes (--max-rows)\n"
+                                        "tesvalun-batch: nothing was written or printed\n";
+    QTest::newRow("at --max-rows") << four << QStringList{QStringLiteral("--max-rows"), QStringLiteral("4")} << 0
+                                   << QString();
+    QTest::newRow("empty lines at the end") << four + "\n\r\n\n" << QStringList{QStringLiteral("--max-rows"), QStringLiteral("4")}
+                                            << 0 << QString();
+    QTest::newRow("CR line ends") << QByteArray("Texto1\rA\rB\rC\rD\r\rE")
+                                  << QStringList{QStringLiteral("--max-rows"), QStringLiteral("5")} << 1
+                                  << "orders/rows.csv: 6 lines of rows, more than the 5 a run takes (--max-rows)\n"
+                                     "tesvalun-batch: nothing was written or printed\n";
+    for (const char *value : {"0", "-4", "muchas", "1e3"})
+        QTest::newRow(qPrintable(QStringLiteral("--max-rows %1").arg(QLatin1String(value))))
+            << four << QStringList{QStringLiteral("--max-rows"), QLatin1String(value)} << 2
+            << QStringLiteral("tesvalun-batch: --max-rows takes a whole number of at least 1, not \"%1\"\n"
+                              "tesvalun-batch: try --help\n")
+                   .arg(QLatin1String(value));
+}
+
+void TestBatch::rowBound()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/rows.csv"), csv));
+    const Run run = runBatch(QStringList{QStringLiteral("--dry-run"), QStringLiteral("--csv"), QStringLiteral("orders/rows.csv")}
+                             + options + QStringList{QStringLiteral("base.prj")});
+    QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
+    QCOMPARE(run.err, message);
+}
+
+// 33.5 million one-letter rows fit the CSV's size bound; without a bound
+// on rows they took 6.4 GB and ended in an uncaught bad_alloc. Under a
+// 2 GiB address space: refused at once by the bound, and with the bound
+// lifted, memory running out is a clear exit 1.
+void TestBatch::millionsOfRowsWithinMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer reserves more address space than the limit");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the sanitizer reserves more address space than the limit");
+#endif
+#endif
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    QVERIFY2(!prlimit.isEmpty(), "prlimit is part of util-linux");
+    writeProject(QStringLiteral("base.prj"));
+    const int count = (64 * 1024 * 1024 - 7) / 2;
+    QVERIFY(writeText(QStringLiteral("orders/huge.csv"), "Texto1\n" + QByteArray("a\n").repeated(count)));
+
+    const auto limited = [&](const QStringList &options) {
+        QProcess process;
+        process.setWorkingDirectory(folder->path());
+        process.start(prlimit, QStringList{QStringLiteral("--as=2147483648"), QStringLiteral(TESVALUN_BATCH_BIN),
+                                           QStringLiteral("--dry-run"), QStringLiteral("--csv"),
+                                           QStringLiteral("orders/huge.csv")}
+                                   + options + QStringList{QStringLiteral("base.prj")});
+        Run run;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    };
+    const Run bounded = limited({});
+    QVERIFY2(bounded.exitCode == 1, qPrintable(describe(bounded)));
+    QCOMPARE(bounded.err, QStringLiteral("orders/huge.csv: %1 lines of rows, more than the 100000 a run takes "
+                                         "(--max-rows)\ntesvalun-batch: nothing was written or printed\n")
+                              .arg(count));
+    const Run unbounded = limited({QStringLiteral("--max-rows"), QStringLiteral("100000000")});
+    QVERIFY2(unbounded.exitCode == 1, qPrintable(describe(unbounded)));
+    QVERIFY2(unbounded.err.endsWith(QStringLiteral("tesvalun-batch: out of memory while reading and checking the "
+                                                   "input; nothing was written or printed (try fewer rows per run)\n")),
+             qPrintable(describe(unbounded)));
+    QVERIFY(unbounded.out.isEmpty());
+}
+
+void TestBatch::signalsLeaveNoLitter_data()
+{
+    QTest::addColumn<int>("signal");
+
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    // Cannot be caught: the next run to the name removes what it left.
+    QTest::newRow("SIGKILL") << int(SIGKILL);
+}
+
+void TestBatch::signalsLeaveNoLitter()
+{
+    QFETCH(int, signal);
+    writeProject(QStringLiteral("base.prj"));
+    const int total = 3000;
+    QByteArray rows = "Texto1,CLargo\n";
+    for (int i = 1; i <= total; ++i)
+        rows += "CINTA " + QByteArray::number(i) + ",20\n";
+    QVERIFY(writeText(QStringLiteral("orders/long-run.csv"), rows));
+    QVERIFY(writeText(QStringLiteral("out.pdf"), "the old file"));
+    const auto temporaries = [this] {
+        return QDir(folder->path()).entryList({QStringLiteral(".out.pdf*")}, QDir::Files | QDir::Hidden | QDir::System);
+    };
+    QCOMPARE(temporaries(), QStringList());
+
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    process.start(QStringLiteral(TESVALUN_BATCH_BIN), {QStringLiteral("--csv"), QStringLiteral("orders/long-run.csv"),
+                                                      QStringLiteral("-o"), QStringLiteral("out.pdf"),
+                                                      QStringLiteral("base.prj")});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    while (process.state() == QProcess::Running && !err.contains(QByteArray("ribbon 50 of 3000\n"))) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    QVERIFY2(process.state() == QProcess::Running, err.constData());
+    QCOMPARE(temporaries().size(), 1); // the run's own, being written
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(fileBytes(folder->file(QStringLiteral("out.pdf"))), QByteArray("the old file"));
+    if (signal != SIGKILL) {
+        QCOMPARE(temporaries(), QStringList());
+        return;
+    }
+    QCOMPARE(temporaries().size(), 1);
+    const Run next = runBatch({QStringLiteral("-o"), QStringLiteral("out.pdf"), QStringLiteral("base.prj")});
+    QVERIFY2(next.exitCode == 0, qPrintable(describe(next)));
+    QCOMPARE(temporaries(), QStringList());
+    QVERIFY(fileBytes(folder->file(QStringLiteral("out.pdf"))).startsWith("%PDF-"));
 }
 
 void TestBatch::printRunSaysWhatWentOut_data()
@@ -1055,6 +1251,9 @@ void TestBatch::measuresWhatIsPrinted()
     QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
     if (message.isEmpty()) {
         QCOMPARE(run.err, QString());
+        MainWindow w;
+        w.loadProject(folder->file(QStringLiteral("measured.prj")));
+        QCOMPARE(w.statusBar()->currentMessage(), QString());
         return;
     }
     const QRegularExpression said(QRegularExpression::escape(message) + QStringLiteral("(\\d+),(\\d) (cm|mm)"));
@@ -1062,6 +1261,14 @@ void TestBatch::measuresWhatIsPrinted()
     QVERIFY2(m.hasMatch(), qPrintable(describe(run)));
     const double toldMm = (m.captured(1) + QLatin1Char('.') + m.captured(2)).toDouble()
         * (m.captured(3) == QLatin1String("cm") ? 10 : 1);
+
+    // The window's status bar tells the same, measured alike.
+    {
+        MainWindow w;
+        w.loadProject(folder->file(QStringLiteral("measured.prj")));
+        QVERIFY2(w.statusBar()->currentMessage().contains(m.captured(0)),
+                 qPrintable(w.statusBar()->currentMessage() + QStringLiteral(" / ") + m.captured(0)));
+    }
 
     const double dpi = 200, pxPerMm = dpi / 25.4;
     QString why;
@@ -1089,6 +1296,52 @@ void TestBatch::measuresWhatIsPrinted()
     }
     QVERIFY2(std::abs(toldMm - printedMm) <= 1.0,
              qPrintable(QStringLiteral("told %1 mm, printed %2 mm\n%3").arg(toldMm).arg(printedMm).arg(describe(run))));
+}
+
+void TestBatch::justFitsReportsNothing()
+{
+    // The longest start of the line whose laid-out text fits its 40 cm, as
+    // the installed fonts measure it, and one letter more.
+    const QString line = QStringLiteral("Tus compañeros de Talleres Mecánicos Hermanos Fernández y familia");
+    QVariantMap change{{"Texto1", ""}, {"CLargo", 40}, {"IMGD", 0}};
+    int fits = 0;
+    for (int n = 1; n <= line.size(); ++n) {
+        change.insert(QStringLiteral("Texto2"), line.left(n));
+        RibbonInput in = ribbonInputFromDesign(designFromBytes(projectBytes(baseProject(), change)), 3.7, 3.7);
+        const RibbonGeometry g = layoutRibbon(in);
+        if (QFontMetricsF(g.line2.font).horizontalAdvance(g.line2.text) > g.textWidth)
+            break;
+        fits = n;
+    }
+    QVERIFY2(fits > 10 && fits < line.size(), qPrintable(QString::number(fits)));
+    // Ending in a letter each: the blank after a word has no ink to cut.
+    int longer = fits + 1;
+    while (line.at(fits - 1).isSpace())
+        --fits;
+    while (longer < line.size() && line.at(longer - 1).isSpace())
+        ++longer;
+
+    QString why;
+    const auto printedWidth = [&](const QString &pdf) {
+        return inkBounds(rasterisePdf(folder->file(pdf), folder->file(QStringLiteral("fits")), 200, &why)).width();
+    };
+    change.insert(QStringLiteral("Texto2"), line.left(fits));
+    writeProject(QStringLiteral("fits.prj"), change);
+    const Run fitting = runBatch({QStringLiteral("-o"), QStringLiteral("fits.pdf"), QStringLiteral("fits.prj")});
+    QVERIFY2(fitting.exitCode == 0 && fitting.err.isEmpty(), qPrintable(describe(fitting)));
+    const int fixedWidth = printedWidth(QStringLiteral("fits.pdf"));
+    change.insert(QStringLiteral("CLargo"), 0);
+    writeProject(QStringLiteral("fits.prj"), change);
+    QCOMPARE(runBatch({QStringLiteral("-o"), QStringLiteral("fits.pdf"), QStringLiteral("fits.prj")}).exitCode, 0);
+    // Nothing of it is cut on the paper.
+    QVERIFY2(std::abs(printedWidth(QStringLiteral("fits.pdf")) - fixedWidth) <= 2, qPrintable(why));
+
+    change.insert(QStringLiteral("CLargo"), 40);
+    change.insert(QStringLiteral("Texto2"), line.left(longer));
+    writeProject(QStringLiteral("fits.prj"), change);
+    const Run over = runBatch({QStringLiteral("-o"), QStringLiteral("fits.pdf"), QStringLiteral("fits.prj")});
+    QCOMPARE(over.exitCode, 1);
+    QVERIFY2(over.err.contains(QStringLiteral("Texto2: texto 2 no cabe: faltan ")), qPrintable(describe(over)));
 }
 
 void TestBatch::dryRunListsProblems()

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QtTest>
 
 #include <climits>
@@ -81,6 +82,8 @@ private slots:
     void okStoresAndSavesTheValues_data();
     void okStoresAndSavesTheValues();
     void okWithoutChangesRewritesAppCnf();
+    void okTellsWhenAppCnfCannotBeSaved_data();
+    void okTellsWhenAppCnfCannotBeSaved();
     void closingWithoutOkChangesNothing_data();
     void closingWithoutOkChangesNothing();
     void textsFollowTheMainWindowsLanguage_data();
@@ -298,6 +301,57 @@ void TestSettings::okWithoutChangesRewritesAppCnf()
     QCOMPARE(w.maxDriver, 640);
     QCOMPARE(fileBytes(folder->file(QStringLiteral("app.cnf"))),
              appCnf(QueueB, 640, QStringLiteral("/srv/imagenes"), QStringLiteral("/srv/proyectos")));
+}
+
+void TestSettings::okTellsWhenAppCnfCannotBeSaved_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("start");
+
+    QTest::newRow("Spanish") << 0 << QStringLiteral("Configuración (prueba)") << QStringLiteral("Prueba: no se guardó %1: ");
+    QTest::newRow("English") << 1 << QStringLiteral("Settings (test)") << QStringLiteral("Test: %1 not saved: ");
+}
+
+// As root no permission stops a write, so a folder takes app.cnf's name.
+void TestSettings::okTellsWhenAppCnfCannotBeSaved()
+{
+    QFETCH(int, language);
+    QFETCH(QString, title);
+    QFETCH(QString, start);
+
+    QVERIFY(folder->makeFolder(QStringLiteral("app.cnf")));
+    const auto removeFolder = qScopeGuard([this] { QDir(folder->file(QStringLiteral("app.cnf"))).removeRecursively(); });
+    MainWindow w;
+    w.ui->Languages->setCurrentIndex(language);
+    // The message comes while OK's click runs, inside the driver's own
+    // timer, which does not fire again meanwhile; another one answers it.
+    QStringList told;
+    QCOMPARE(openSettings(w, [&](Settings *d) {
+                 d->ui->MaxDriver->setValue(432);
+                 QTimer answer;
+                 answer.setInterval(5);
+                 QObject::connect(&answer, &QTimer::timeout, [&told]() {
+                     if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                         told << box->windowTitle() << box->text()
+                              << (box->icon() == QMessageBox::Warning && box->textFormat() == Qt::PlainText
+                                          ? QStringLiteral("plain warning")
+                                          : QStringLiteral("other"));
+                         box->accept();
+                     }
+                 });
+                 answer.start();
+                 d->ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+             }),
+             1);
+    QCOMPARE(told.size(), 3);
+    QCOMPARE(told.at(0), title);
+    QCOMPARE(told.at(2), QStringLiteral("plain warning"));
+    const QString prefix = start.arg(QDir::toNativeSeparators(folder->file(QStringLiteral("app.cnf"))));
+    QVERIFY2(told.at(1).startsWith(prefix) && told.at(1).size() > prefix.size(), qPrintable(told.at(1)));
+    // In use for the rest of the run; the folder as it was.
+    QCOMPARE(w.maxDriver, 432);
+    QVERIFY(QFileInfo(folder->file(QStringLiteral("app.cnf"))).isDir());
 }
 
 void TestSettings::closingWithoutOkChangesNothing_data()
