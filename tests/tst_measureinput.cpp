@@ -7,6 +7,7 @@
 #include "ui_mainwindow.h"
 #include "ui_settings.h"
 
+#include "core/platformsetup.h"
 #include "storagetesthelpers.h"
 #include "xvfbserver.h"
 
@@ -213,6 +214,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("WAYLAND_DISPLAY");
     qunsetenv("XAUTHORITY");
+    preferNoOpenGLIntegration();
     QApplication app(argc, argv);
     TestMeasureInput test;
     QTEST_SET_MAIN_SOURCE_PATH
