@@ -94,6 +94,8 @@ void MainWindow::applyLanguage(const QString &code)
     t.refill(ui->ISituacion1, {"Izquierda", "Centro", "Derecha"});
     t.refill(ui->ISituacion2, {"Izquierda", "Centro", "Derecha"});
     showRibbonProblems(t.language);
+
+    useTextAids(code);
 }
 
 void MainWindow::on_Languages_currentIndexChanged(int index)

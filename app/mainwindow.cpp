@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/phrasecompleter.h"
+#include "app/spellingstatus.h"
 #include "core/languagefile.h"
 
 #include <QDesktopServices>
@@ -30,6 +32,10 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(windowState() | Qt::WindowMaximized);
     ui->ShowRender->installEventFilter(this);
     ui->CTotal->setStyleSheet(QStringLiteral("QDoubleSpinBox  { color: red; }"));
+    phrases1 = new PhraseCompleter(ui->Texto1);
+    phrases2 = new PhraseCompleter(ui->Texto2);
+    spelling = new SpellingStatus(ui->statusbar, {ui->Texto1, ui->Texto2}, this);
+    connect(spelling, &SpellingStatus::checked, this, &MainWindow::refreshRibbonProblems);
 
     // The first family appended selects itself in each list, and that
     // selection already composes a preview.
@@ -51,6 +57,9 @@ MainWindow::MainWindow(QWidget *parent)
     }
 
     loadProject(QDir::currentPath() + QStringLiteral("/Tesvalun.cnf"));
+    // The dictionary is read once the window runs, not before its first
+    // preview.
+    spelling->start();
 }
 
 MainWindow::~MainWindow() = default;

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class PhraseCompleter;
+class SpellingStatus;
 class QPainter;
 class QTranslator;
 
@@ -70,6 +72,9 @@ protected:
 private:
     // The last preview's canvas scaled to fit ShowRender as it is now.
     void showPreviewCanvas();
+    // The phrase book and the spelling of the interface language for the
+    // text fields.
+    void useTextAids(const QString &code);
     void useQtTranslations(const QString &code);
 
     // The history (historial/ in the projects folder): a design about to be
@@ -84,6 +89,9 @@ private:
     QImage previewCanvas;
     QSize shownBox; // the label's size when previewCanvas was fitted to it
     CompositionMemo lastComposition;
+    PhraseCompleter *phrases1 = nullptr; // owned by Texto1
+    PhraseCompleter *phrases2 = nullptr; // owned by Texto2
+    SpellingStatus *spelling = nullptr; // a child of the window
 
     // The path the Filename label shows; null before the first load.
     QString shownProjectPath;
@@ -96,8 +104,12 @@ private:
 
     // The status bar's line: the check's problems of the last preview in the
     // language applied last; the language file is read only when they change.
+    // The spelling's unknown words follow the layout's problems, once the
+    // spelling has checked the texts as they stand.
     void checkRibbonProblems(const RibbonGeometry &g);
+    void refreshRibbonProblems();
     void showRibbonProblems(const QJsonObject &language);
+    QVector<RibbonProblem> layoutProblems;
     QVector<RibbonProblem> ribbonProblems;
     QString problemsLanguage = QStringLiteral("es");
     QVector<RibbonProblem> shownProblems;

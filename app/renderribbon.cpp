@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/spellingstatus.h"
+
 #include "core/design.h"
 #include "core/languagefile.h"
 #include "core/picturecache.h"
@@ -76,7 +78,13 @@ void MainWindow::renderRibbon(QPainter *painter)
 
 void MainWindow::checkRibbonProblems(const RibbonGeometry &g)
 {
-    ribbonProblems = checkRibbon(g, RibbonCheckLimits{pixelRate, pixelRateH, maxDriver});
+    layoutProblems = checkRibbon(g, RibbonCheckLimits{pixelRate, pixelRateH, maxDriver});
+    refreshRibbonProblems();
+}
+
+void MainWindow::refreshRibbonProblems()
+{
+    ribbonProblems = layoutProblems + spelling->problemsFor({ui->Texto1->text(), ui->Texto2->text()});
     if (ribbonProblems != shownProblems || problemsLanguage != shownLanguage)
         showRibbonProblems(ribbonProblems.isEmpty() ? QJsonObject() : readLanguageFile(problemsLanguage));
 }

@@ -295,7 +295,8 @@ bool stopsTheRun(const RibbonProblem &problem, bool printing, CheckStrictness st
     case RibbonProblemKind::Empty: return true;
     case RibbonProblemKind::BeyondPrinter: return printing;
     case RibbonProblemKind::OverBorder:
-    case RibbonProblemKind::SmallLetters: return false;
+    case RibbonProblemKind::SmallLetters:
+    case RibbonProblemKind::UnknownWord: return false;
     }
     return false;
 }

@@ -1,9 +1,11 @@
 #include "batch/batchoutput.h"
 #include "batch/batchplan.h"
+#include "batch/batchspelling.h"
 #include "core/platformsetup.h"
 #include "core/safefile.h"
 #include "core/signalcleanup.h"
 #include "core/userfolder.h"
+#include "spell/spellchecker.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -368,6 +370,16 @@ int run(int argc, char *argv[])
                     format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0,
                     format == OutputFormat::Png ? MaxPngSidePixels : 0, &ribbons,
                     &problems, &warnings);
+    {
+        QString why;
+        const std::unique_ptr<SpellChecker> spelling =
+            loadShopSpelling(systemDictionaryFolder(), folder.path, folder.languageCode, &why);
+        if (spelling)
+            addSpellingProblems(ribbons, *spelling);
+        else
+            warnings.push_back({QStringLiteral("tesvalun-batch"), 0, QString(),
+                                QStringLiteral("the spelling was not checked: ") + why});
+    }
     // The check's findings, ribbon by ribbon; strict, every warning stops
     // the run.
     std::vector<std::vector<std::pair<bool, BatchProblem>>> findings(ribbons.size());

@@ -30,6 +30,7 @@ foreach(file
         ${share}/doc/tesvalun/copyright ${share}/doc/tesvalun/changelog.gz
         ${share}/tesvalun/cenefa.png ${share}/tesvalun/help.pdf
         ${share}/tesvalun/es.lng ${share}/tesvalun/en.lng ${share}/tesvalun/Tesvalun.cnf
+        ${share}/tesvalun/frases.es.txt ${share}/tesvalun/frases.en.txt
         ${share}/tesvalun/imagenes/rosa.png ${share}/tesvalun/imagenes/estrella.png)
     expect(EXISTS ${file})
 endforeach()

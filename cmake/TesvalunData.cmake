@@ -5,7 +5,8 @@
 #                    estrella.png, icons/NxN/tesvalun.png and help.pdf, made by
 #                    tools/tesvalun_assets
 #   <build>/run/     a ready working folder: the generated files and the data
-#                    shipped in data/ (language files, default design, projects)
+#                    shipped in data/ (language files, default design, projects,
+#                    phrase books)
 
 set(TESVALUN_RUN_DIR ${CMAKE_BINARY_DIR}/run)
 set(_data ${CMAKE_CURRENT_SOURCE_DIR}/data)
@@ -46,7 +47,7 @@ if(WIN32)
 endif()
 
 # Files shipped as they are; whatever data/ holds of these kinds is taken.
-file(GLOB _shipped_top CONFIGURE_DEPENDS ${_data}/*.lng ${_data}/*.cnf ${_data}/*.csv)
+file(GLOB _shipped_top CONFIGURE_DEPENDS ${_data}/*.lng ${_data}/*.cnf ${_data}/*.csv ${_data}/frases.*.txt)
 file(GLOB _shipped_projects CONFIGURE_DEPENDS ${_data}/proyectos/*)
 file(GLOB _shipped_pictures CONFIGURE_DEPENDS ${_data}/imagenes/*)
 

@@ -234,8 +234,8 @@ double downToTenth(double v)
 
 bool RibbonProblem::operator==(const RibbonProblem &o) const
 {
-    return std::tie(kind, part, number, axis, measureMm, subject)
-        == std::tie(o.kind, o.part, o.number, o.axis, o.measureMm, o.subject);
+    return std::tie(kind, part, number, axis, measureMm, subject, suggestions)
+        == std::tie(o.kind, o.part, o.number, o.axis, o.measureMm, o.subject, o.suggestions);
 }
 
 QVector<RibbonProblem> checkRibbon(const RibbonGeometry &g, const RibbonCheckLimits &limits)
@@ -309,6 +309,9 @@ QString problemMessageKey(const RibbonProblem &p)
     case RibbonProblemKind::SmallLetters: return QStringLiteral("ProblemaLetraPequena");
     case RibbonProblemKind::BeyondPrinter: return QStringLiteral("ProblemaMaxDriver");
     case RibbonProblemKind::Empty: return QStringLiteral("ProblemaCintaVacia");
+    case RibbonProblemKind::UnknownWord:
+        return p.suggestions.isEmpty() ? QStringLiteral("ProblemaPalabraDesconocida")
+                                       : QStringLiteral("ProblemaPalabraSugerencias");
     }
     return QString();
 }
@@ -326,6 +329,9 @@ QString problemMessageFallback(const RibbonProblem &p)
         return QStringLiteral("texto %1 con letras pequeñas: mayúsculas de %2 mm (mínimo %3 mm)");
     case RibbonProblemKind::BeyondPrinter: return QStringLiteral("la cinta pasa %1 cm del máximo de la impresora");
     case RibbonProblemKind::Empty: return QStringLiteral("la cinta está vacía: no tiene texto ni imagen");
+    case RibbonProblemKind::UnknownWord:
+        return p.suggestions.isEmpty() ? QStringLiteral("texto %1: palabra desconocida «%2»")
+                                       : QStringLiteral("texto %1: palabra desconocida «%2» (¿%3?)");
     }
     return QString();
 }
@@ -342,6 +348,10 @@ QString problemMessage(const RibbonProblem &p, const QJsonObject &language, cons
         return text.arg(p.number).arg(formatted(downToTenth(p.measureMm), code)).arg(numbersOf(code).toString(MinimumCapitalMm));
     case RibbonProblemKind::BeyondPrinter: return text.arg(formatted(upToTenth(p.measureMm / 10), code));
     case RibbonProblemKind::Empty: return text;
+    case RibbonProblemKind::UnknownWord:
+        return p.suggestions.isEmpty()
+                ? text.arg(QString::number(p.number), p.subject)
+                : text.arg(QString::number(p.number), p.subject, p.suggestions.join(QStringLiteral(", ")));
     }
     return text;
 }

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // What would come out wrong on a laid-out ribbon. New kinds go at the end;
@@ -16,6 +17,7 @@ enum class RibbonProblemKind {
     SmallLetters,  // capitals under MinimumCapitalMm on the ribbon
     BeyondPrinter, // longer than the printer's driver takes
     Empty,         // nothing to print
+    UnknownWord,   // a word of a line no dictionary knows (the spelling's, beside the core)
 };
 
 // What a problem concerns.
@@ -31,6 +33,7 @@ struct RibbonProblem
     RibbonAxis axis = RibbonAxis::Along;
     double measureMm = 0; // what is missing, how far, how small or how much longer
     QString subject;      // a word or text the problem is about, when it is about one
+    QStringList suggestions; // corrections of an unknown word, best first
 
     bool operator==(const RibbonProblem &o) const;
     bool operator!=(const RibbonProblem &o) const { return !(*this == o); }

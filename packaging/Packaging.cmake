@@ -112,9 +112,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The default design's fonts and Qt's own Spanish texts; dpkg-shlibdeps adds
-# the libraries. Ayuda opens help.pdf through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qttranslations5-l10n")
+# The default design's fonts, Qt's own Spanish texts and the spelling's
+# dictionaries; dpkg-shlibdeps adds the libraries. Ayuda opens help.pdf
+# through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qttranslations5-l10n, hunspell-es, hunspell-en-us")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, printer-driver-cups-pdf, xdg-utils, evince | pdf-viewer")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

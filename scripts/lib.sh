@@ -15,6 +15,7 @@ CLANG_PACKAGES=(clang libclang-rt-14-dev)
 TESVALUN_PACKAGES=(
     cmake g++ make ninja-build
     qtbase5-dev qtbase5-dev-tools libx11-dev
+    pkg-config libhunspell-dev hunspell-es hunspell-en-us
     fonts-dejavu-core
     xvfb xauth openbox locales
     cups libcups2-dev printer-driver-cups-pdf poppler-utils

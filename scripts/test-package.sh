@@ -59,7 +59,8 @@ control_fields() {
     depends=$(dpkg-deb --field "$deb" Depends)
     recommends=$(dpkg-deb --field "$deb" Recommends)
     echo "Depends: $depends"
-    for p in fonts-dejavu-core qttranslations5-l10n libc6 libqt5core5a libqt5gui5 libqt5widgets5 libqt5printsupport5; do
+    for p in fonts-dejavu-core qttranslations5-l10n hunspell-es hunspell-en-us libhunspell-1.7-0 libc6 \
+        libqt5core5a libqt5gui5 libqt5widgets5 libqt5printsupport5; do
         printf '%s\n' "$depends" | grep -Eq "(^|, )$p( |,|$)" || { echo "no dependency on $p"; return 1; }
     done
     # Nothing that only building or testing needs.
@@ -70,7 +71,7 @@ control_fields() {
         { echo "Recommends: $recommends"; return 1; }
     [ -n "$(dpkg-deb --field "$deb" Maintainer)" ] && [ -n "$(dpkg-deb --field "$deb" Section)" ]
 }
-check "control fields: name, version, dependencies from the binaries, the fonts and Qt's translations, recommends" control_fields
+check "control fields: name, version, dependencies from the binaries, the fonts, Qt's translations and the dictionaries, recommends" control_fields
 dpkg-deb --info "$deb" | sed 's/^/    /'
 
 # ---- What it holds -------------------------------------------------------

@@ -249,7 +249,7 @@ QJsonObject TestBatch::baseProject() const
     d.heightCm = 6;
     d.borderCm = 0.8;
     d.totalCm = 30;
-    d.line1 = {0, 1, family, 2, 0, 0, 0, QStringLiteral("FELIZ DIA")};
+    d.line1 = {0, 1, family, 2, 0, 0, 0, QStringLiteral("FELIZ FIESTA")};
     d.line2 = {0, 1, family, 0, 0, 0, 0, QStringLiteral("DE TODOS")};
     d.picture1 = {2, 3, QStringLiteral("picture.png"), 0, 6, 1, 0};
     d.picture2 = {0, 3, QString(), 0, 5, 1, 0};
@@ -300,7 +300,7 @@ void TestBatch::usage_data()
     QTest::newRow("output is a folder") << QStringList{"-o", "orders.pdf", "base.prj"} << 3 << "" << "orders.pdf: exists and is not a regular file";
     QTest::newRow("output is a FIFO") << QStringList{"-o", "fifo.png", "base.prj"} << 3 << "" << "fifo.png: exists and is not a regular file";
     QTest::newRow("dry run") << QStringList{"--dry-run", "-o", "x.pdf", "base.prj"} << 0
-                             << "1\tbase.prj\t300 x 60 mm\tFELIZ DIA / DE TODOS" << "";
+                             << "1\tbase.prj\t300 x 60 mm\tFELIZ FIESTA / DE TODOS" << "";
 }
 
 void TestBatch::usage()
@@ -446,18 +446,18 @@ void TestBatch::withoutAFolderReadsTheUsersOne()
 void TestBatch::readsProjectsAsTheWindowDoes()
 {
     QByteArray bytes = projectBytes(baseProject(), {});
-    QVERIFY(bytes.contains("\"FELIZ DIA\""));
-    bytes.replace("\"FELIZ DIA\"", "\"FELIZ\r DIA\"");
+    QVERIFY(bytes.contains("\"FELIZ FIESTA\""));
+    bytes.replace("\"FELIZ FIESTA\"", "\"FELIZ\r FIESTA\"");
     QVERIFY(writeText(QStringLiteral("carriage.prj"), bytes));
     const QString project = folder->file(QStringLiteral("carriage.prj"));
 
     MainWindow w;
     w.loadProject(project);
-    QCOMPARE(w.ui->Texto1->text(), QStringLiteral("FELIZ DIA"));
+    QCOMPARE(w.ui->Texto1->text(), QStringLiteral("FELIZ FIESTA"));
 
     const Run run = runBatch({QStringLiteral("--dry-run"), project});
     QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
-    QVERIFY2(run.out.contains(QStringLiteral("FELIZ DIA")) && !run.out.contains(QLatin1Char('\r')),
+    QVERIFY2(run.out.contains(QStringLiteral("FELIZ FIESTA")) && !run.out.contains(QLatin1Char('\r')),
              qPrintable(describe(run)));
 }
 
@@ -777,6 +777,10 @@ void TestBatch::printsLikeTheWindow_data()
     QTest::newRow("turned pictures")
         << QVariantMap{{"IOrientacion1", 1}, {"IMGT", 2}, {"IImagen2", "orders/fotos/other.png"}, {"IOrientacion2", 1}};
     QTest::newRow("automatic length") << QVariantMap{{"CLargo", 0}, {"Texto2", "UNA LINEA MAS LARGA QUE LA OTRA"}};
+    // What the check finds (and measures on the command's paper) is what
+    // the window prints.
+    QTest::newRow("a text cut short")
+        << QVariantMap{{"Texto2", "Tus compañeros de Talleres Mecánicos Hermanos Fernández"}, {"LAjuste1", -6}};
 }
 
 void TestBatch::printsLikeTheWindow()

@@ -7,7 +7,6 @@
 #include "ui_mainwindow.h"
 #include "ui_settings.h"
 
-#include "core/platformsetup.h"
 #include "storagetesthelpers.h"
 #include "xvfbserver.h"
 
@@ -210,11 +209,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, qPrintable(why));
         return 1;
     }
-    qputenv("DISPLAY", server.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("WAYLAND_DISPLAY");
-    qunsetenv("XAUTHORITY");
-    preferNoOpenGLIntegration();
+    server.useForThisProcess();
     QApplication app(argc, argv);
     TestMeasureInput test;
     QTEST_SET_MAIN_SOURCE_PATH

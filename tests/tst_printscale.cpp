@@ -8,7 +8,6 @@
 #include "ui_mainwindow.h"
 
 #include "core/pagesetup.h"
-#include "core/platformsetup.h"
 #include "core/ribbonlayout.h"
 #include "core/ribbonpainter.h"
 #include "cups/privatecups.h"
@@ -392,13 +391,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, qPrintable(why));
             return 1;
         }
-        qputenv("DISPLAY", server.display().toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        // As the program itself starts: without it, LeakSanitizer reports the
-        // GL driver's set-up on machines that have Mesa.
-        preferNoOpenGLIntegration();
-        qunsetenv("WAYLAND_DISPLAY");
-        qunsetenv("XAUTHORITY");
+        server.useForThisProcess();
     }
     QApplication app(argc, argv);
     TestPrintScale test;

@@ -90,6 +90,7 @@ QString kindName(const RibbonProblem &p)
     case RibbonProblemKind::SmallLetters: return QStringLiteral("small %1").arg(p.number);
     case RibbonProblemKind::BeyondPrinter: return QStringLiteral("printer");
     case RibbonProblemKind::Empty: return QStringLiteral("empty");
+    case RibbonProblemKind::UnknownWord: return QStringLiteral("word %1 %2").arg(p.number).arg(p.subject);
     }
     return QString();
 }

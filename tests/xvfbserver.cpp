@@ -1,8 +1,11 @@
 #include "xvfbserver.h"
 
+#include "core/platformsetup.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QStandardPaths>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <csignal>
@@ -25,6 +28,15 @@ const int StartTimeoutMs = 30000;
 XvfbServer::~XvfbServer()
 {
     stop();
+}
+
+void XvfbServer::useForThisProcess() const
+{
+    qputenv("DISPLAY", name.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    preferNoOpenGLIntegration();
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("XAUTHORITY");
 }
 
 bool XvfbServer::start(int dpi, const QString &screen, QString *why)

@@ -25,6 +25,11 @@ public:
     // ":N", once started.
     QString display() const { return name; }
 
+    // Points the application object still to come at this server, on the
+    // xcb platform and, as the programs start, without the GL integration
+    // (whose driver LeakSanitizer reports on machines with Mesa).
+    void useForThisProcess() const;
+
 private:
     pid_t pid = -1;
     QString name;
