@@ -61,13 +61,19 @@ ensure_packages() {
 
 # configure_build DIR [cmake options...]: configures DIR, and again whenever
 # the options differ from those it was last configured with; otherwise the
-# build re-runs CMake itself when a CMakeLists.txt changes. TESVALUN_WERROR=ON
-# in the environment makes warnings errors (the test command sets it).
+# build re-runs CMake itself when a CMakeLists.txt changes. TESVALUN_WERROR in
+# the environment (ON in the test command) turns warnings into errors; unset,
+# a folder keeps what it was configured with, so a command run from a test
+# does not reconfigure the build under the tests' feet.
 configure_build() {
     local dir=$1; shift
-    local options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DTESVALUN_WERROR=${TESVALUN_WERROR:-OFF}" "$@")
-    local stamp=$dir/.tesvalun-configure-options
-    if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(printf '%s\n' "${options[@]}")" != "$(cat "$stamp" 2>/dev/null)" ]; then
+    local options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@")
+    [ -n "${TESVALUN_WERROR:-}" ] && options+=("-DTESVALUN_WERROR=$TESVALUN_WERROR")
+    local stamp=$dir/.tesvalun-configure-options wanted had
+    wanted=$(printf '%s\n' "${options[@]}")
+    had=$(cat "$stamp" 2>/dev/null || true)
+    [ -n "${TESVALUN_WERROR:-}" ] || had=$(printf '%s\n' "$had" | grep -v '^-DTESVALUN_WERROR=' || true)
+    if [ ! -f "$dir/CMakeCache.txt" ] || [ "$wanted" != "$had" ]; then
         say "Configuring $dir"
         cmake -S "$TESVALUN_SRC" -B "$dir" "${options[@]}"
         printf '%s\n' "${options[@]}" >"$stamp"
