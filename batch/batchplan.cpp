@@ -270,7 +270,7 @@ bool layOutPlanned(const PlannedRibbon &ribbon, const Configuration &c, RibbonGe
     return true;
 }
 
-RibbonGeometry layOutRibbon(const Design &design, const Configuration &c)
+RibbonGeometry geometryOfDesign(const Design &design, const Configuration &c)
 {
     RibbonInput input = ribbonInputFromDesign(design, c.pixelRate, c.pixelRateH);
     loadRibbonPictures(input);

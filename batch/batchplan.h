@@ -154,8 +154,8 @@ bool stopsTheRun(const RibbonProblem &problem, bool printing, CheckStrictness st
 // the key of the line or picture, worded in the folder's language.
 BatchProblem checkProblem(const PlannedRibbon &ribbon, const RibbonProblem &problem, const WorkingFolder &folder);
 
-// The ribbon's design laid out at the folder's rates, pictures loaded.
-RibbonGeometry layOutRibbon(const Design &design, const Configuration &configuration);
+// The geometry of a design at the folder's pixel rates, its pictures loaded.
+RibbonGeometry geometryOfDesign(const Design &design, const Configuration &configuration);
 
 // Checks every ribbon before anything is made: each picture that takes part
 // must load, each ribbon must have a size and fit the canvas and the paper

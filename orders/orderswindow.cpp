@@ -517,7 +517,7 @@ void OrdersWindow::showPreview()
         std::vector<BatchProblem> problems;
         if (orderRibbonSource(o->ribbons[size_t(index)], folder, &source, &problems)) {
             const Design design = designAsLoaded(source.design, folder.startDesign, folder.families);
-            const RibbonGeometry g = layOutRibbon(design, folder.configuration);
+            const RibbonGeometry g = geometryOfDesign(design, folder.configuration);
             preview = composePreviewCanvas(
                 g, previewDecoration(folderPath, design.borderCm, folder.configuration.maxDriver,
                                      folder.configuration.pixelRate),
