@@ -1,18 +1,23 @@
 #include "core/ribboncheck.h"
 
+#include "core/fontcache.h"
 #include "core/languagefile.h"
 #include "core/ribbonpainter.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QLocale>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QRectF>
 #include <QStringList>
 #include <QTextLayout>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -34,15 +39,75 @@ QRectF unite(const QRectF &a, const QRectF &b)
     return a.united(b);
 }
 
-// A glyph's ink as the font's outline bounds it; none for blanks.
-QRectF glyphInk(const QFontMetricsF &fm, QChar c)
+// A glyph's ink: the outline the painter fills, which holds the slant or
+// weight an engine adds to a face without that style (its own bounding box
+// is then padded by up to a seventh of the size at each end).
+QRectF glyphInk(const QRawFont &raw, quint32 glyph, const QPointF &origin)
 {
-    if (c.isSpace() || c.category() == QChar::Other_Format)
-        return QRectF();
-    if (c.isSurrogate()) // no single-character metrics: the advance's box
-        return QRectF(0, -fm.ascent(), fm.averageCharWidth() / 2, fm.height());
-    return fm.boundingRect(c);
+    return FontCache::glyphOutline(raw, glyph).translated(origin);
 }
+
+// The ink of characters drawn one at a time from an origin on the baseline,
+// each laid out as the painter lays it out (a character the font lacks is
+// measured in the face that draws it); none for blanks.
+class CharacterInk
+{
+public:
+    explicit CharacterInk(const QFont &font) : font(font), fm(font) {}
+
+    QRectF operator()(QChar c)
+    {
+        if (c.isSpace() || c.category() == QChar::Other_Format)
+            return QRectF();
+        if (c.isSurrogate()) // no glyph of its own: the advance's box
+            return QRectF(0, -fm.ascent(), fm.averageCharWidth() / 2, fm.height());
+        const auto found = known.constFind(c);
+        if (found != known.constEnd())
+            return *found;
+        QRectF ink;
+        eachGlyph(c, [&](const QRawFont &raw, quint32 glyph, const QPointF &origin) {
+            ink = unite(ink, glyphInk(raw, glyph, origin));
+        });
+        known.insert(c, ink);
+        return ink;
+    }
+
+    // Its outline, for the few characters a cut runs through.
+    QPainterPath outline(QChar c) const
+    {
+        QPainterPath path;
+        if (c.isSurrogate())
+            return path;
+        eachGlyph(c, [&](const QRawFont &raw, quint32 glyph, const QPointF &origin) {
+            path.addPath(raw.pathForGlyph(glyph).translated(origin));
+        });
+        return path;
+    }
+
+private:
+    template <typename Take>
+    void eachGlyph(QChar c, const Take &take) const
+    {
+        QTextLayout layout(QString(c), font);
+        layout.beginLayout();
+        QTextLine laid = layout.createLine();
+        if (laid.isValid())
+            laid.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        const double baseline = laid.isValid() ? laid.ascent() : 0;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            const QVector<quint32> glyphs = run.glyphIndexes();
+            const QVector<QPointF> positions = run.positions();
+            for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
+                take(raw, glyphs.at(i), positions.at(i) - QPointF(0, baseline));
+        }
+    }
+
+    QFont font;
+    QFontMetricsF fm;
+    QHash<QChar, QRectF> known;
+};
 
 // The advance of a text in pieces: Qt's 26.6 fixed point wraps past 2^25
 // pixels (see the layout's textAdvance).
@@ -59,6 +124,23 @@ double textAdvanceF(const QFontMetricsF &fm, const QString &text)
         at += n;
     }
     return total;
+}
+
+// What shows of a glyph's ink within the room: all of it, none, or, where
+// the room's edge runs through it, the bounds of its outline cut there (a
+// slanted glyph's box is empty in two corners).
+QRectF shownPart(const QRectF &ink, const QRectF &room, const std::function<QPainterPath()> &outline)
+{
+    if (inkless(ink & room))
+        return QRectF();
+    if (room.contains(ink))
+        return ink;
+    QPainterPath within;
+    within.addRect(room);
+    const QPainterPath path = outline();
+    if (path.isEmpty())
+        return ink & room;
+    return path.intersected(within).boundingRect();
 }
 
 struct LineInk
@@ -105,11 +187,11 @@ bool horizontalLineInk(const RibbonGeometry &g, const TextLineGeometry &line, Li
 
     const QPointF origin = laidOut.topLeft();
     QRectF ink, visible;
-    const auto place = [&](const QRectF &glyph) {
+    const auto place = [&](const QRectF &glyph, const std::function<QPainterPath()> &outline) {
         if (inkless(glyph))
             return;
         ink = unite(ink, glyph);
-        visible = unite(visible, glyph & out->room);
+        visible = unite(visible, shownPart(glyph, out->room, outline));
     };
     if (natural < double(1 << 24)) {
         // Where the painter's own text layout puts each glyph.
@@ -126,8 +208,10 @@ bool horizontalLineInk(const RibbonGeometry &g, const TextLineGeometry &line, Li
             const QRawFont raw = run.rawFont();
             const QVector<quint32> glyphs = run.glyphIndexes();
             const QVector<QPointF> positions = run.positions();
-            for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
-                place(raw.boundingRect(glyphs.at(i)).translated(origin + positions.at(i)));
+            for (int i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                const QPointF at = origin + positions.at(i);
+                place(glyphInk(raw, glyphs.at(i), at), [&] { return raw.pathForGlyph(glyphs.at(i)).translated(at); });
+            }
         }
     } else {
         // Beyond the layout's fixed point: each character at its own
@@ -138,8 +222,9 @@ bool horizontalLineInk(const RibbonGeometry &g, const TextLineGeometry &line, Li
         const double spread = sum > 0 ? natural / sum : 1;
         const double baseline = laidOut.y() + fm.ascent();
         double x = laidOut.x();
+        CharacterInk charInk(line.font);
         for (const QChar c : text) {
-            place(glyphInk(fm, c).translated(x, baseline));
+            place(charInk(c).translated(x, baseline), [&] { return charInk.outline(c).translated(x, baseline); });
             x += fm.horizontalAdvance(c) * spread;
         }
     }
@@ -153,22 +238,24 @@ bool horizontalLineInk(const RibbonGeometry &g, const TextLineGeometry &line, Li
 bool verticalLineInk(const RibbonGeometry &g, LineInk *out)
 {
     const TextLineGeometry &line = g.line1;
-    const QFontMetricsF fm(line.font);
     const QFontMetrics fmInt(line.font);
     const double h = line.lineHeight;
     const double x0 = g.picture1.blockWidth;
     const double y0 = double(g.border) + line.offset + line.adjust;
+    CharacterInk charInk(line.font);
     QRectF ink, visible;
     for (int i = 0; i < line.text.size(); ++i) {
         const QChar ch = line.text.at(i);
-        const QRectF r = glyphInk(fm, ch);
+        const QRectF r = charInk(ch);
         if (inkless(r))
             continue;
         const double X = x0 + (i + 1) * h;
         const double Y = fmInt.horizontalAdvance(QString(ch)) + 2 * y0;
         const QRectF turned(QPointF(X + r.top(), Y - r.right()), QPointF(X + r.bottom(), Y - r.left()));
         ink = unite(ink, turned);
-        visible = unite(visible, turned & canvasRect(g));
+        visible = unite(visible, shownPart(turned, canvasRect(g), [&] {
+                            return QTransform(0, -1, 1, 0, X, Y).map(charInk.outline(ch));
+                        }));
     }
     out->ink = ink;
     out->room = canvasRect(g);
