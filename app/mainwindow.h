@@ -15,11 +15,18 @@
 class PhraseCompleter;
 class SpellingStatus;
 class QPainter;
+struct PrinterChoice;
 class QTranslator;
 
 namespace Ui {
 class MainWindow;
 }
+
+struct Design;
+
+// Why the printer chosen cannot take a print, in the language of the code
+// ("es", "en"); empty when it was found. The orders program says it too.
+QString printerChoiceMessage(const QString &code, const PrinterChoice &choice);
 
 class MainWindow : public QMainWindow
 {

@@ -41,7 +41,9 @@ QString outcomeMessage(const QString &code, const PrintOutcome &outcome)
     return QString();
 }
 
-QString choiceMessage(const QString &code, const PrinterChoice &choice)
+} // namespace
+
+QString printerChoiceMessage(const QString &code, const PrinterChoice &choice)
 {
     switch (choice.status) {
     case PrinterChoice::Found:
@@ -61,8 +63,6 @@ QString choiceMessage(const QString &code, const PrinterChoice &choice)
     return QString();
 }
 
-} // namespace
-
 void MainWindow::on_Imprimir_clicked()
 {
     const QString code = languageCodeForIndex(ui->Languages->currentIndex());
@@ -81,7 +81,7 @@ void MainWindow::on_Imprimir_clicked()
     renderRibbon(nullptr);
 
     if (printer.status != PrinterChoice::Found) {
-        warn(choiceMessage(code, printer));
+        warn(printerChoiceMessage(code, printer));
         return;
     }
     // Untitled, as Qt has always sent it.
@@ -114,6 +114,8 @@ void MainWindow::on_Imprimir_clicked()
         warn(outcomeMessage(code, outcome));
         return;
     }
+    // Over the check's problems, which the next render shows again.
+    shownProblems.clear();
     statusBar()->showMessage(interfaceMessage(code, QStringLiteral("ImpresoEn"),
                                               QStringLiteral("Enviada a %1 (trabajo %2): cinta de %3 × %4 mm."))
                                  .arg(outcome.queue, QString::number(outcome.jobId),

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -52,6 +53,18 @@ public:
 
     void accept() override
     {
+        // A folder's name typed goes into the folder, as it does without a
+        // default suffix: Qt looks for the typed name in the program's
+        // current folder before it adds the suffix, not in the dialog's.
+        if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+            const QString typed = edit->text();
+            const QFileInfo folder(QDir(directory()).filePath(typed));
+            if (!typed.isEmpty() && folder.isDir()) {
+                setDirectory(folder.absoluteFilePath());
+                edit->clear();
+                return;
+            }
+        }
         const QStringList files = selectedFiles();
         if (files.size() == 1) {
             const QFileInfo chosen(files.first());

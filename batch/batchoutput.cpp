@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryFile>
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +33,10 @@ QString nativePath(const QString &path)
 
 // Settles the printer render on the painter's device, as the window's print
 // does: the page's pixels are the screen's, the rates need not match them.
-void drawPrinterRender(QPainter &painter, const QPaintDevice &device, const PlannedRibbon &ribbon,
+void drawPrinterRender(QPainter &painter, const QPaintDevice &device, const RibbonGeometry &g,
                        const WorkingFolder &folder, bool scale)
 {
     const Configuration &c = folder.configuration;
-    const RibbonGeometry g = layOutRibbon(ribbon.design, c);
     painter.resetTransform();
     if (scale)
         scaleToRibbonRates(painter, device, c.pixelRate, c.pixelRateH);
@@ -118,6 +119,66 @@ QStringList pngOutputPaths(const QString &path, int count)
     return paths;
 }
 
+QStringList stalePngOutputs(const QString &path, int count)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString stem = info.fileName().left(info.fileName().size() - suffix.size() - 1);
+    const QRegularExpression series(QStringLiteral("^%1-(\\d+)\\.%2$")
+                                        .arg(QRegularExpression::escape(stem), QRegularExpression::escape(suffix)));
+    QStringList kept;
+    for (const QString &file : pngOutputPaths(path, count))
+        kept << QFileInfo(file).fileName();
+    QStringList stale;
+    const QDir folder(info.absolutePath());
+    const QStringList names = folder.entryList({stem + QStringLiteral("*")}, QDir::Files);
+    for (const QString &name : names) {
+        const bool ours = series.match(name).hasMatch() || name == info.fileName();
+        if (ours && !kept.contains(name))
+            stale << folder.filePath(name);
+    }
+    return stale;
+}
+
+OutputLock::~OutputLock()
+{
+    if (fd >= 0) {
+        ::unlink(QFile::encodeName(lockPath).constData());
+        ::close(fd);
+    }
+}
+
+bool OutputLock::acquire(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    lockPath = QStringLiteral("%1/.%2.lock").arg(info.absolutePath(), info.fileName());
+    const QByteArray name = QFile::encodeName(lockPath);
+    for (;;) {
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            *error = QStringLiteral("cannot hold %1: %2").arg(nativePath(lockPath), QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(fd);
+            fd = -1;
+            *error = why == EWOULDBLOCK ? QStringLiteral("another run is making %1 now").arg(nativePath(path))
+                                        : QString::fromLocal8Bit(std::strerror(why));
+            return false;
+        }
+        // The run before may have removed the file between our open and
+        // our lock: hold the one that is there.
+        struct stat held, there;
+        if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &there) == 0 && held.st_ino == there.st_ino
+            && held.st_dev == there.st_dev)
+            break;
+        ::close(fd);
+    }
+    cleanup = std::make_unique<SignalCleanupGuard>(lockPath);
+    return true;
+}
+
 QString outputPathProblem(const QString &path)
 {
     if (namesNonRegularFile(path))
@@ -163,7 +224,16 @@ bool writePdf(const QString &path, const std::vector<PlannedRibbon> &ribbons, co
                 *error = QStringLiteral("cannot start page %1").arg(i + 1);
                 return false;
             }
-            drawPrinterRender(painter, printer, ribbons[i], folder, true);
+            RibbonGeometry g;
+            if (!layOutPlanned(ribbons[i], folder.configuration, &g, error)) {
+                painter.end();
+                QString origin = ribbons[i].file;
+                if (ribbons[i].line > 0)
+                    origin += QLatin1Char(':') + QString::number(ribbons[i].line);
+                *error = origin + QStringLiteral(": ") + *error;
+                return false;
+            }
+            drawPrinterRender(painter, printer, g, folder, true);
         }
         if (!painter.end() || printer.printerState() == QPrinter::Error) {
             *error = QStringLiteral("cannot finish %1").arg(nativePath(temporary.fileName()));
@@ -182,8 +252,10 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
 {
     QImage image;
     const Configuration &c = folder.configuration;
+    RibbonGeometry g;
+    if (!layOutPlanned(ribbon, c, &g, error))
+        return false;
     if (preview) {
-        const RibbonGeometry g = layOutRibbon(ribbon.design, c);
         image = composePreviewCanvas(g, previewDecoration(folder.path, ribbon.design.borderCm, c.maxDriver, c.pixelRate));
     } else {
         image = QImage(ribbon.widthPx, ribbon.heightPx, QImage::Format_RGB32);
@@ -196,7 +268,7 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
             image.setDotsPerMeterY(qRound(dpi / 0.0254));
             image.fill(Qt::white);
             QPainter painter(&image);
-            drawPrinterRender(painter, image, ribbon, folder, false);
+            drawPrinterRender(painter, image, g, folder, false);
             painter.end();
         }
     }
@@ -245,10 +317,18 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
 PrintOutcome printRibbon(const QString &queue, const PlannedRibbon &ribbon, const WorkingFolder &folder,
                          const QString &jobName)
 {
+    RibbonGeometry g;
+    QString why;
+    if (!layOutPlanned(ribbon, folder.configuration, &g, &why)) {
+        PrintOutcome outcome;
+        outcome.queue = queue;
+        outcome.reason = why;
+        return outcome;
+    }
     RibbonPrintJob job(queue, jobName);
     QPainter painter;
     if (job.begin(painter, ribbon.page)) {
-        drawPrinterRender(painter, *painter.device(), ribbon, folder, true);
+        drawPrinterRender(painter, *painter.device(), g, folder, true);
         painter.end();
     }
     return job.submit();

@@ -2,12 +2,14 @@
 #define BATCHOUTPUT_H
 
 #include "batch/batchplan.h"
+#include "core/signalcleanup.h"
 #include "print/printjob.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 
@@ -19,6 +21,31 @@ OutputFormat outputFormat(const QString &path);
 // The files a PNG output of `count` ribbons gives: the path itself for one,
 // otherwise NAME-001.EXT, NAME-002.EXT, ... with at least three digits.
 QStringList pngOutputPaths(const QString &path, int count);
+
+// The files of an earlier PNG series to this path that a series of count
+// images does not replace: NAME-NNN.EXT (any number of digits) beyond it,
+// and NAME.EXT itself beside a series. Removed after a run, so a folder
+// holds the images of one run only.
+QStringList stalePngOutputs(const QString &path, int count);
+
+// The output's name held for one run: a second run to the same name at
+// the same time is refused instead of mixing its files with this one's.
+class OutputLock
+{
+public:
+    OutputLock() = default;
+    ~OutputLock();
+    OutputLock(const OutputLock &) = delete;
+    OutputLock &operator=(const OutputLock &) = delete;
+
+    // False, with the reason, when another run holds the name.
+    bool acquire(const QString &path, QString *error);
+
+private:
+    int fd = -1;
+    QString lockPath;
+    std::unique_ptr<SignalCleanupGuard> cleanup;
+};
 
 // Why a path cannot take an output: it exists and is not a regular file, or
 // its folder does not exist; empty when it can.

@@ -13,8 +13,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
+
+// The pictures a run keeps decoded from the check to the pages: the
+// render cache's own budget.
+const qint64 MaxHeldPictureBytes = qint64(256) << 20;
 
 const char *const PictureKeys[2] = {"IImagen1", "IImagen2"};
 
@@ -175,7 +180,7 @@ bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const Ribbo
                 ribbon.fontKeysFromRow << QLatin1String(field->key);
             for (int block = 0; block < 2; ++block) {
                 if (qstrcmp(field->key, PictureKeys[block]) == 0)
-                    ribbon.pictures[block] = {cell, csvPath, row.line};
+                    ribbon.pictures[block] = {cell, csvPath, row.line, true};
             }
         }
         ribbons->push_back(ribbon);
@@ -184,7 +189,88 @@ bool ribbonsFromCsv(const QString &csvPath, const QByteArray &bytes, const Ribbo
     return ok;
 }
 
-RibbonGeometry layOutRibbon(const Design &design, const Configuration &c)
+PictureRules pictureRules(const WorkingFolder &folder, const QString &csvPath, bool anywhere)
+{
+    PictureRules rules;
+    rules.anywhere = anywhere;
+    QStringList candidates;
+    if (!csvPath.isEmpty())
+        candidates << QFileInfo(csvPath).absolutePath();
+    candidates << folder.path + QStringLiteral("/imagenes");
+    if (!folder.configuration.imgPath.isEmpty())
+        candidates << QDir(folder.path).absoluteFilePath(folder.configuration.imgPath);
+    for (const QString &candidate : qAsConst(candidates)) {
+        const QString real = QFileInfo(candidate).canonicalFilePath();
+        if (!real.isEmpty() && !rules.folders.contains(real))
+            rules.folders << real;
+    }
+    // A project's relative paths start from the working folder.
+    const QString working = QFileInfo(folder.path).canonicalFilePath();
+    if (!working.isEmpty())
+        rules.knownFolders << working;
+    return rules;
+}
+
+bool pictureInside(const QString &path, const QStringList &folders)
+{
+    // The nearest part of the path that exists, resolved; the rest, which
+    // holds no .. once cleaned, as it is.
+    QString rest;
+    QString existing = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
+    QString real = QFileInfo(existing).canonicalFilePath();
+    while (real.isEmpty()) {
+        const QFileInfo info(existing);
+        const QString parent = info.absolutePath();
+        if (parent == existing)
+            return false;
+        rest = rest.isEmpty() ? info.fileName() : info.fileName() + QLatin1Char('/') + rest;
+        existing = parent;
+        real = QFileInfo(existing).canonicalFilePath();
+    }
+    if (!rest.isEmpty())
+        real += QLatin1Char('/') + rest;
+    for (const QString &folder : folders) {
+        if (real.startsWith(folder + QLatin1Char('/')) || (folder == QLatin1String("/") && real.size() > 1))
+            return true;
+    }
+    return false;
+}
+
+QByteArray fileStamp(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino)) + ':'
+            + QByteArray::number(qlonglong(info.st_size)) + ':' + QByteArray::number(qlonglong(info.st_mtim.tv_sec))
+            + '.' + QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ':'
+            + QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.' + QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
+}
+
+bool layOutPlanned(const PlannedRibbon &ribbon, const Configuration &c, RibbonGeometry *geometry, QString *error)
+{
+    RibbonInput input = ribbonInputFromDesign(ribbon.design, c.pixelRate, c.pixelRateH);
+    for (int block = 0; block < 2; ++block) {
+        PictureInput &in = block == 0 ? input.picture1 : input.picture2;
+        if (!in.enabled || in.path.isEmpty())
+            continue;
+        if (!ribbon.pictures[block].isNull()) {
+            in.image = ribbon.pictures[block];
+            continue;
+        }
+        const QByteArray before = ribbon.pictureStamps[block];
+        in.image = PictureCache::picture(in.path);
+        if (in.image.isNull() || before.isEmpty() || fileStamp(in.path) != before) {
+            *error = QStringLiteral("%1: \"%2\" changed or went away after the check")
+                         .arg(QLatin1String(PictureKeys[block]), QDir::toNativeSeparators(in.path));
+            return false;
+        }
+    }
+    *geometry = layoutRibbon(input);
+    return true;
+}
+
+RibbonGeometry geometryOfDesign(const Design &design, const Configuration &c)
 {
     RibbonInput input = ribbonInputFromDesign(design, c.pixelRate, c.pixelRateH);
     loadRibbonPictures(input);
@@ -192,13 +278,16 @@ RibbonGeometry layOutRibbon(const Design &design, const Configuration &c)
 }
 
 bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &folder, int resolution,
-                 qint64 maxPixels, int maxSidePx, std::vector<PlannedRibbon> *planned,
+                 qint64 maxPixels, int maxSidePx, const PictureRules &rules, std::vector<PlannedRibbon> *planned,
                  std::vector<BatchProblem> *problems, std::vector<BatchProblem> *warnings)
 {
     planned->clear();
     planned->reserve(sources.size());
     const Configuration &c = folder.configuration;
     QSet<QString> told;
+    // The run's distinct pictures, held once however many rows use them.
+    QSet<qint64> held;
+    qint64 heldBytes = 0;
     bool ok = true;
     for (const RibbonSource &source : sources) {
         PlannedRibbon ribbon;
@@ -218,14 +307,44 @@ bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &
         // Laid out here with the pictures read once; the images are let go
         // with the input, so checking many rows holds one ribbon at a time.
         RibbonInput input = ribbonInputFromDesign(ribbon.design, c.pixelRate, c.pixelRateH);
-        loadRibbonPictures(input);
         bool picturesOk = true;
+        bool inside[2] = {true, true};
+        for (int block = 0; block < 2; ++block) {
+            const PictureInput &in = pictureInput(input, block);
+            if (!in.enabled || in.path.isEmpty())
+                continue;
+            const PictureSource &from = source.pictures[block];
+            // A project's relative paths start from the working folder, which
+            // holds the program's own files.
+            inside[block] = pictureInside(in.path, from.fromCsv ? rules.folders : rules.folders + rules.knownFolders);
+            if (inside[block])
+                continue;
+            if (from.fromCsv && !rules.anywhere) {
+                // Never read, and nothing said of what is there.
+                problems->push_back({from.file, from.line, QLatin1String(PictureKeys[block]),
+                                     quoted(from.given)
+                                         + QStringLiteral(" cannot be used as a picture: a CSV file's pictures are "
+                                                          "read from %1 only (--pictures-anywhere reads others)")
+                                               .arg(rules.folders.join(QStringLiteral(", ")))});
+                picturesOk = false;
+            } else {
+                ribbon.picturesElsewhere << QLatin1String(PictureKeys[block]) + QStringLiteral(": ")
+                        + QDir::toNativeSeparators(in.path);
+            }
+        }
+        if (!picturesOk) {
+            ok = false;
+            continue;
+        }
+        loadRibbonPictures(input);
         for (int block = 0; block < 2; ++block) {
             const PictureInput &in = pictureInput(input, block);
             if (!in.enabled || in.path.isEmpty() || !in.image.isNull())
                 continue;
             const QFileInfo info(in.path);
-            const QString why = !info.exists() ? QStringLiteral("no such file")
+            const bool tell = inside[block] || pictureInside(in.path, rules.knownFolders);
+            const QString why = !tell          ? QStringLiteral("cannot be used as a picture")
+                    : !info.exists()           ? QStringLiteral("no such file")
                     : !info.isFile()           ? QStringLiteral("is not a regular file")
                                                : QStringLiteral("cannot be read as a picture of at most 8192 x 8192 pixels");
             const PictureSource &from = source.pictures[block];
@@ -241,6 +360,21 @@ bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &
         if (!picturesOk) {
             ok = false;
             continue;
+        }
+
+        for (int block = 0; block < 2; ++block) {
+            const PictureInput &in = pictureInput(input, block);
+            if (!in.enabled || in.image.isNull())
+                continue;
+            const qint64 key = in.image.cacheKey();
+            if (held.contains(key) || heldBytes + in.image.sizeInBytes() <= MaxHeldPictureBytes) {
+                if (!held.contains(key))
+                    heldBytes += in.image.sizeInBytes();
+                held.insert(key);
+                ribbon.pictures[block] = in.image;
+            } else {
+                ribbon.pictureStamps[block] = fileStamp(in.path);
+            }
         }
 
         const RibbonGeometry g = layoutRibbon(input);
@@ -319,10 +453,27 @@ QString describeRibbon(int number, const PlannedRibbon &ribbon)
     QString text = ribbon.design.line1.text;
     if (!ribbon.design.line2.text.isEmpty())
         text += QStringLiteral(" / ") + ribbon.design.line2.text;
+    // One line a ribbon, its columns split by tabs: a text's own line
+    // breaks, tabs and other controls are shown escaped.
+    QString shown;
+    for (const QChar c : qAsConst(text)) {
+        if (c == QLatin1Char('\\'))
+            shown += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            shown += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            shown += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            shown += QStringLiteral("\\r");
+        else if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
     return QStringLiteral("%1\t%2\t%3 x %4 mm\t%5")
         .arg(number)
         .arg(origin)
         .arg(ribbon.page.heightMm)
         .arg(ribbon.page.widthMm)
-        .arg(text);
+        .arg(shown);
 }

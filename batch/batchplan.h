@@ -49,7 +49,25 @@ struct PictureSource
     QString given;
     QString file;
     int line = 0;
+    bool fromCsv = false; // a row's cell, not the project
 };
+
+// Where pictures may come from. A CSV comes from anywhere, so its pictures
+// must lie in one of the folders (after .. and links are resolved) unless
+// anywhere is set; a project's stored paths are the project format and
+// are read wherever they lie. Of a picture outside the folders a message
+// never tells whether the path exists.
+struct PictureRules
+{
+    QStringList folders; // canonical paths
+    QStringList knownFolders; // besides them, for a project's pictures: the working folder
+    bool anywhere = false;
+};
+// The rules for a run: the CSV's folder (when there is one), the working
+// folder's pictures folder and the configured one.
+PictureRules pictureRules(const WorkingFolder &folder, const QString &csvPath, bool anywhere);
+// Whether the path, resolved, lies inside one of the canonical folders.
+bool pictureInside(const QString &path, const QStringList &folders);
 
 // One ribbon to make: the design as read (the project with a row's cells
 // applied, picture paths resolved), and where it comes from.
@@ -110,7 +128,21 @@ struct PlannedRibbon
     int heightPx = 0;
     RibbonPage page;
     QVector<RibbonProblem> checked; // what the check found on its layout
+    QStringList picturesElsewhere;  // "IImagen1: /path" read outside the rules' folders
+    // The pictures as checked, what every page draws: held while the run's
+    // distinct pictures fit a budget; past it, the file as checked (device,
+    // inode, size, change time), so a changed one is refused, never drawn.
+    QImage pictures[2];
+    QByteArray pictureStamps[2];
 };
+
+// What identifies a file's content as checked; empty when it cannot be seen.
+QByteArray fileStamp(const QString &path);
+
+// The ribbon laid out with its checked pictures; false with the reason when
+// a picture that was not held has changed or gone since the check.
+bool layOutPlanned(const PlannedRibbon &ribbon, const Configuration &configuration, RibbonGeometry *geometry,
+                   QString *error);
 
 // Which of the check's problems stop a run. By default a cut text, an empty
 // ribbon and, when printing, one beyond the printer; --force lets them
@@ -122,17 +154,18 @@ bool stopsTheRun(const RibbonProblem &problem, bool printing, CheckStrictness st
 // the key of the line or picture, worded in the folder's language.
 BatchProblem checkProblem(const PlannedRibbon &ribbon, const RibbonProblem &problem, const WorkingFolder &folder);
 
-// The ribbon's design laid out at the folder's rates, pictures loaded.
-RibbonGeometry layOutRibbon(const Design &design, const Configuration &configuration);
+// The geometry of a design at the folder's pixel rates, its pictures loaded.
+RibbonGeometry geometryOfDesign(const Design &design, const Configuration &configuration);
 
 // Checks every ribbon before anything is made: each picture that takes part
 // must load, each ribbon must have a size and fit the canvas and the paper
 // at the given printer resolution, and none may be larger than maxPixels
 // or longer or higher than maxSidePx (0: no bound beyond the canvas), the
-// output format's limits. Problems for a project's picture are given once.
-// Warnings name fonts a row asks for that are not installed.
+// output format's limits; a CSV's pictures must keep the rules. Problems
+// for a project's picture are given once. Warnings name fonts a row asks
+// for that are not installed.
 bool planRibbons(const std::vector<RibbonSource> &sources, const WorkingFolder &folder, int resolution,
-                 qint64 maxPixels, int maxSidePx, std::vector<PlannedRibbon> *planned,
+                 qint64 maxPixels, int maxSidePx, const PictureRules &rules, std::vector<PlannedRibbon> *planned,
                  std::vector<BatchProblem> *problems, std::vector<BatchProblem> *warnings);
 
 // "3  pedidos.csv:4  1000 x 106 mm  text / text" for a dry run.

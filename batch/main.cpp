@@ -17,7 +17,9 @@
 #include <QSaveFile>
 
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <unistd.h>
 
@@ -52,9 +54,13 @@ const char Description[] =
     "  2  wrong usage\n"
     "  3  a write or a print job failed (the message says which ribbons went out)";
 
+// Whole, a NUL from a file included: printf would stop at it.
 void say(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('\0', "\\0");
+    bytes += '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
 void sayProgram(const QString &text)
@@ -234,9 +240,12 @@ int run(int argc, char *argv[])
                                              QStringLiteral("The template's separator: \";\" (default), \",\" or "
                                                             "\"tab\"."),
                                              QStringLiteral("SEP"), QStringLiteral(";"));
+    const QCommandLineOption anywhereOption(QStringLiteral("pictures-anywhere"),
+                                            QStringLiteral("Read a CSV file's pictures from any folder, not only "
+                                                           "its own and the pictures folder."));
     parser.addOptions({outputOption, printerOption, csvOption, folderOption, dryRunOption, previewOption, quietOption,
                        forceOption, strictOption, encodingOption, ignoreColumnOption, ignoreUnknownOption,
-                       templateOption, separatorOption, maxRowsOption});
+                       templateOption, separatorOption, maxRowsOption, anywhereOption});
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (.prj)."));
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -368,7 +377,10 @@ int run(int argc, char *argv[])
     if (!sources.empty())
         planRibbons(sources, folder, resolution,
                     format == OutputFormat::Png && !parser.isSet(previewOption) ? MaxPngPixels : 0,
-                    format == OutputFormat::Png ? MaxPngSidePixels : 0, &ribbons,
+                    format == OutputFormat::Png ? MaxPngSidePixels : 0,
+                    pictureRules(folder, parser.isSet(csvOption) ? parser.value(csvOption) : QString(),
+                                 parser.isSet(anywhereOption)),
+                    &ribbons,
                     &problems, &warnings);
     {
         QString why;
@@ -429,13 +441,21 @@ int run(int argc, char *argv[])
             std::printf("-\t%s:%d\tblank row skipped\n", qUtf8Printable(csvPath), line);
         for (int i = 0; i < total; ++i) {
             std::printf("%s\n", qUtf8Printable(describeRibbon(i + 1, ribbons[size_t(i)])));
+            // Whoever checks a run sees every file it reads from elsewhere.
+            for (const QString &picture : qAsConst(ribbons[size_t(i)].picturesElsewhere))
+                std::printf("\tpicture from elsewhere: %s\n", qUtf8Printable(picture));
             for (const auto &finding : findings[size_t(i)]) {
                 const BatchProblem &p = finding.second;
                 std::printf("\t%s: %s%s\n", finding.first || strict ? "error" : "warning",
                             p.key.isEmpty() ? "" : qUtf8Printable(p.key + QStringLiteral(": ")), qUtf8Printable(p.why));
             }
         }
-        std::fflush(stdout);
+        // A listing that did not reach its reader is no check at all.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            sayProgram(QStringLiteral("the listing could not be written: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return OutputFailed;
+        }
         if (!checkErrors.empty()) {
             sayProgram(QStringLiteral("the run would stop: %1 (--force makes them anyway)")
                            .arg(checkErrors.size() == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(checkErrors.size())));
@@ -448,9 +468,16 @@ int run(int argc, char *argv[])
         return BadInput;
     }
 
+    QString error;
+    // One run to a name at a time; a second is refused before it writes.
+    OutputLock lock;
+    if (!paths.isEmpty() && !lock.acquire(output, &error)) {
+        say(output + QStringLiteral(": ") + error);
+        sayProgram(QStringLiteral("nothing was written"));
+        return OutputFailed;
+    }
     Progress progress(total, quiet);
     outputStarted = true;
-    QString error;
     if (format == OutputFormat::Pdf) {
         if (!writePdf(output, ribbons, folder, [&progress](int i) { progress.step(i); }, &error)) {
             progress.finish();
@@ -496,6 +523,17 @@ int run(int argc, char *argv[])
         }
     }
     progress.finish();
+    // The folder then holds this run's images only.
+    if (format == OutputFormat::Png) {
+        QStringList removed;
+        for (const QString &stale : stalePngOutputs(output, total)) {
+            if (QFile::remove(stale))
+                removed << QFileInfo(stale).fileName();
+        }
+        if (!removed.isEmpty())
+            sayProgram(QStringLiteral("removed the images of an earlier run to %1: %2")
+                           .arg(output, removed.join(QStringLiteral(", "))));
+    }
     // Said where progress was: which jobs to look for in the queue.
     if (printing && !quiet && total > 1)
         sayProgram(QStringLiteral("%1 went out on %2 (%3)")

@@ -21,12 +21,12 @@ include(GNUInstallDirs)
 set(bin ${PREFIX}/${CMAKE_INSTALL_BINDIR})
 set(share ${PREFIX}/${CMAKE_INSTALL_DATADIR})
 foreach(file
-        ${bin}/tesvalun ${bin}/tesvalun-batch ${bin}/tesvalun-start
+        ${bin}/tesvalun ${bin}/tesvalun-batch ${bin}/tesvalun-start ${bin}/tesvalun-pedidos
         ${PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/tesvalun/tesvalun
-        ${share}/applications/tesvalun.desktop
+        ${share}/applications/tesvalun.desktop ${share}/applications/tesvalun-pedidos.desktop
         ${share}/metainfo/example.tesvalun.tesvalun.metainfo.xml
         ${share}/man/man1/tesvalun.1.gz ${share}/man/man1/tesvalun-start.1.gz
-        ${share}/man/man1/tesvalun-batch.1.gz
+        ${share}/man/man1/tesvalun-batch.1.gz ${share}/man/man1/tesvalun-pedidos.1.gz
         ${share}/doc/tesvalun/copyright ${share}/doc/tesvalun/changelog.gz
         ${share}/tesvalun/cenefa.png ${share}/tesvalun/help.pdf
         ${share}/tesvalun/es.lng ${share}/tesvalun/en.lng ${share}/tesvalun/Tesvalun.cnf

@@ -24,5 +24,21 @@ QImage loadPicture(const QString &path)
     QImage image = reader.read();
     if (qint64(image.width()) * image.height() > MaxPicturePixels)
         return QImage();
-    return image;
+    return reducedToEightBits(image);
+}
+
+QImage reducedToEightBits(const QImage &image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGBX64:
+        return image.convertToFormat(QImage::Format_RGB32);
+    case QImage::Format_RGBA64:
+        return image.convertToFormat(QImage::Format_ARGB32);
+    case QImage::Format_RGBA64_Premultiplied:
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    case QImage::Format_Grayscale16:
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    default:
+        return image;
+    }
 }

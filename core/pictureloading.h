@@ -19,4 +19,9 @@ const qint64 MaxPictureFileBytes = 4 * MaxPicturePixels + (qint64(64) << 20);
 // folder, FIFO, socket or device, never waited on).
 QImage loadPicture(const QString &path);
 
+// A picture of 16 bits a channel as 8 bits, what every drawing of it
+// comes to: half the memory, and no conversion at each draw. Other
+// pictures as they are.
+QImage reducedToEightBits(const QImage &image);
+
 #endif // PICTURELOADING_H

@@ -42,6 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MainWindow &w = fuzz::window();
     QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     fuzz::writeFile(QStringLiteral("zz.lng"), bytes);
+    // A language changes no choice of the design, whichever the lists show
+    // (none, too).
+    QList<int> shown;
+    int spread = int(size);
+    const auto choose = [&](const char *name) {
+        auto *list = w.findChild<QComboBox *>(QString::fromLatin1(name));
+        list->setCurrentIndex(spread++ % (list->count() + 1) - 1);
+        shown << list->currentIndex();
+    };
+    for (const char *name : TwoItemLists)
+        choose(name);
+    for (const char *name : ThreeItemLists)
+        choose(name);
     w.applyLanguage(QStringLiteral("zz"));
     fuzz::checkRender(w);
 
@@ -53,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(w.filenameCaption == language.value(QStringLiteral("Filename")).toString());
     for (const char *name : TwoItemLists) {
         const auto *list = w.findChild<QComboBox *>(QString::fromLatin1(name));
-        FUZZ_CHECK(list && list->count() == 2 && list->currentIndex() == 0);
+        FUZZ_CHECK(list && list->count() == 2 && list->currentIndex() == shown.takeFirst());
     }
     for (const char *name : ThreeItemLists) {
         const auto *list = w.findChild<QComboBox *>(QString::fromLatin1(name));
-        FUZZ_CHECK(list && list->count() == 3 && list->currentIndex() == 0);
+        FUZZ_CHECK(list && list->count() == 3 && list->currentIndex() == shown.takeFirst());
     }
 
     fuzz::settle();

@@ -31,9 +31,10 @@ function(_tesvalun_gzip source output)
     set(_gzipped ${_gzipped} ${output} PARENT_SCOPE)
 endfunction()
 
-# Manual pages: the window program's (which also covers the launcher) and the
-# batch command's.
-set(_man_pages ${_pkg_source}/tesvalun.1 ${PROJECT_SOURCE_DIR}/batch/tesvalun-batch.1)
+# Manual pages: the window program's (which also covers the launcher), the
+# batch command's and the orders program's.
+set(_man_pages ${_pkg_source}/tesvalun.1 ${PROJECT_SOURCE_DIR}/batch/tesvalun-batch.1
+    ${PROJECT_SOURCE_DIR}/orders/tesvalun-pedidos.1)
 set(_man_files)
 foreach(_page IN LISTS _man_pages)
     get_filename_component(_name ${_page} NAME)
@@ -61,7 +62,8 @@ add_custom_command(OUTPUT ${_pkg_build}/muestra.png
 add_custom_target(tesvalun_screenshot DEPENDS ${_pkg_build}/muestra.png)
 add_dependencies(tesvalun_screenshot tesvalun_run_folder)
 
-install(FILES ${PROJECT_SOURCE_DIR}/data/tesvalun.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/tesvalun.desktop ${PROJECT_SOURCE_DIR}/data/tesvalun-pedidos.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(_size 48 64 128 256 512)
     install(FILES ${TESVALUN_ASSETS_DIR}/icons/${_size}x${_size}/tesvalun.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
@@ -78,7 +80,8 @@ install(FILES ${_pkg_source}/tesvalun.lintian-overrides
 if(CMAKE_OBJCOPY)
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
-            foreach(_program ${CMAKE_INSTALL_LIBEXECDIR}/tesvalun/tesvalun ${CMAKE_INSTALL_BINDIR}/tesvalun-batch)
+            foreach(_program ${CMAKE_INSTALL_LIBEXECDIR}/tesvalun/tesvalun ${CMAKE_INSTALL_BINDIR}/tesvalun-batch
+                     ${CMAKE_INSTALL_BINDIR}/tesvalun-pedidos)
                 set(_path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${_program}\")
                 if(EXISTS \"\${_path}\")
                     execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${_path}\")
@@ -107,15 +110,18 @@ English.
 The package holds the window program (started from the desktop menu through
 tesvalun-start, which keeps each user's working folder up to date), the batch
 command tesvalun-batch for proofs to PDF or PNG and for printing a day's
-orders from a spreadsheet, sample designs and pictures, and the help.")
+orders from a spreadsheet, the orders program tesvalun-pedidos that keeps
+the shop's order book with previews, proofs and print runs, sample designs
+and pictures, and the help.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The default design's fonts, Qt's own Spanish texts and the spelling's
-# dictionaries; dpkg-shlibdeps adds the libraries. Ayuda opens help.pdf
-# through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qttranslations5-l10n, hunspell-es, hunspell-en-us")
+# The default design's fonts, Qt's own Spanish texts, the spelling's
+# dictionaries and the order book's database drivers (the local file's and
+# the shop server's), Qt plugins dpkg-shlibdeps cannot see; it adds the
+# libraries. Ayuda opens help.pdf through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qttranslations5-l10n, hunspell-es, hunspell-en-us, libqt5sql5-sqlite, libqt5sql5-psql")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, printer-driver-cups-pdf, xdg-utils, evince | pdf-viewer")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -14,11 +14,12 @@ CLANG_PACKAGES=(clang libclang-rt-14-dev)
 # Everything building, running and testing needs on a bare Debian 12.
 TESVALUN_PACKAGES=(
     cmake g++ make ninja-build
-    qtbase5-dev qtbase5-dev-tools libx11-dev
+    qtbase5-dev qtbase5-dev-tools libx11-dev libqt5sql5-sqlite
     pkg-config libhunspell-dev hunspell-es hunspell-en-us
     fonts-dejavu-core
     xvfb xauth openbox locales
     cups libcups2-dev printer-driver-cups-pdf poppler-utils
+    postgresql libqt5sql5-psql
     binutils-mingw-w64-x86-64
     groff-base man-db
     "${CLANG_PACKAGES[@]}"
@@ -60,13 +61,19 @@ ensure_packages() {
 
 # configure_build DIR [cmake options...]: configures DIR, and again whenever
 # the options differ from those it was last configured with; otherwise the
-# build re-runs CMake itself when a CMakeLists.txt changes. TESVALUN_WERROR=ON
-# in the environment makes warnings errors (the test command sets it).
+# build re-runs CMake itself when a CMakeLists.txt changes. TESVALUN_WERROR in
+# the environment (ON in the test command) turns warnings into errors; unset,
+# a folder keeps what it was configured with, so a command run from a test
+# does not reconfigure the build under the tests' feet.
 configure_build() {
     local dir=$1; shift
-    local options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DTESVALUN_WERROR=${TESVALUN_WERROR:-OFF}" "$@")
-    local stamp=$dir/.tesvalun-configure-options
-    if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(printf '%s\n' "${options[@]}")" != "$(cat "$stamp" 2>/dev/null)" ]; then
+    local options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@")
+    [ -n "${TESVALUN_WERROR:-}" ] && options+=("-DTESVALUN_WERROR=$TESVALUN_WERROR")
+    local stamp=$dir/.tesvalun-configure-options wanted had
+    wanted=$(printf '%s\n' "${options[@]}")
+    had=$(cat "$stamp" 2>/dev/null || true)
+    [ -n "${TESVALUN_WERROR:-}" ] || had=$(printf '%s\n' "$had" | grep -v '^-DTESVALUN_WERROR=' || true)
+    if [ ! -f "$dir/CMakeCache.txt" ] || [ "$wanted" != "$had" ]; then
         say "Configuring $dir"
         cmake -S "$TESVALUN_SRC" -B "$dir" "${options[@]}"
         printf '%s\n' "${options[@]}" >"$stamp"

@@ -60,7 +60,7 @@ control_fields() {
     recommends=$(dpkg-deb --field "$deb" Recommends)
     echo "Depends: $depends"
     for p in fonts-dejavu-core qttranslations5-l10n hunspell-es hunspell-en-us libhunspell-1.7-0 libc6 \
-        libqt5core5a libqt5gui5 libqt5widgets5 libqt5printsupport5; do
+        libqt5core5a libqt5gui5 libqt5widgets5 libqt5printsupport5 libqt5sql5 libqt5sql5-sqlite libqt5sql5-psql; do
         printf '%s\n' "$depends" | grep -Eq "(^|, )$p( |,|$)" || { echo "no dependency on $p"; return 1; }
     done
     # Nothing that only building or testing needs.
@@ -82,6 +82,7 @@ expected_files() {
 ./usr/bin/tesvalun-start
 ./usr/libexec/tesvalun/tesvalun
 ./usr/share/applications/tesvalun.desktop
+./usr/share/applications/tesvalun-pedidos.desktop
 ./usr/share/doc/tesvalun/changelog.gz
 ./usr/share/doc/tesvalun/copyright
 ./usr/share/icons/hicolor/48x48/apps/tesvalun.png
@@ -96,6 +97,8 @@ expected_files() {
 EOF
     echo ./usr/bin/tesvalun-batch
     echo ./usr/share/man/man1/tesvalun-batch.1.gz
+    echo ./usr/bin/tesvalun-pedidos
+    echo ./usr/share/man/man1/tesvalun-pedidos.1.gz
     # The shipped data is exactly the working folder the build prepares.
     (cd "$release/run" && find . -type f ! -name .folders ! -name app.cnf) | sed 's|^\./|./usr/share/tesvalun/|'
 }
@@ -140,8 +143,9 @@ else
     fail "lintian: no errors" "lintian is not installed (scripts/lib.sh installs it)"
 fi
 
-check "desktop-file-validate on the installed entry" \
-    desktop-file-validate "$root/usr/share/applications/tesvalun.desktop"
+check "desktop-file-validate on the installed entries" \
+    desktop-file-validate "$root/usr/share/applications/tesvalun.desktop" \
+    "$root/usr/share/applications/tesvalun-pedidos.desktop"
 check "appstreamcli validate on the installed metainfo" \
     appstreamcli validate --no-net "$root/usr/share/metainfo/example.tesvalun.tesvalun.metainfo.xml"
 
@@ -180,6 +184,20 @@ batch_renders() {
     "$root/usr/bin/tesvalun-batch" --version | grep -q "$version"
 }
 check "tesvalun-batch renders the sample project to a PDF with no display" batch_renders
+
+orders_opens_its_book() {
+    local out=$scratch/orders rc
+    mkdir -p "$out" && cp -R "$root/usr/share/tesvalun/." "$out/work" || return 1
+    "$root/usr/bin/tesvalun-pedidos" --version | grep -q "$version" || return 1
+    env -u DISPLAY -u WAYLAND_DISPLAY HOME="$out" "$root/usr/bin/tesvalun-pedidos" --help | grep -q pedidos.sqlite || return 1
+    # Still running when stopped, its book made in the working folder.
+    env -u DISPLAY -u WAYLAND_DISPLAY HOME="$out" QT_QPA_PLATFORM=offscreen \
+        timeout 10 "$root/usr/bin/tesvalun-pedidos" -d "$out/work" >"$out/log" 2>&1
+    rc=$?
+    [ "$rc" -eq 124 ] || { echo "exit $rc"; cat "$out/log"; return 1; }
+    [ -s "$out/work/pedidos.sqlite" ]
+}
+check "tesvalun-pedidos starts on the unpacked package's working folder and makes its book" orders_opens_its_book
 
 screenshot_made() {
     local png=$release/packaging/muestra.png header
@@ -342,6 +360,8 @@ else
             [ "$(man -w tesvalun)" = /usr/share/man/man1/tesvalun.1.gz ] || { man -w tesvalun; return 1; }
             man -w tesvalun-start >/dev/null || return 1
             command -v tesvalun-batch >/dev/null && man -w tesvalun-batch >/dev/null || return 1
+            command -v tesvalun-pedidos >/dev/null && man -w tesvalun-pedidos >/dev/null || return 1
+            tesvalun-pedidos --version | grep -q "$version" || return 1
             tesvalun-start --version | grep -q "$version"
         }
         check "installed: tesvalun, tesvalun-start and their man pages resolve" installed_checks

@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "batch/batchplan.h"
 #include "core/design.h"
 #include "core/jsonfile.h"
 #include "core/ribbonlayout.h"
@@ -31,7 +32,10 @@
 #include <cmath>
 #include <memory>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +170,13 @@ private slots:
     void printsLikeTheWindow_data();
     void printsLikeTheWindow();
     void picturesReachThePdfLosslessly();
+    void oneRunsImagesOnly();
+    void listingAndMessagesWhole_data();
+    void listingAndMessagesWhole();
+    void pagesDrawTheCheckedPictures();
+    void pictureRemovedMidRun();
+    void picturesFromElsewhere_data();
+    void picturesFromElsewhere();
     void pngLimitsAreChecked_data();
     void pngLimitsAreChecked();
     void rowBound_data();
@@ -882,6 +893,256 @@ void TestBatch::picturesReachThePdfLosslessly()
     QCOMPARE(extracted.convertToFormat(QImage::Format_RGB32), logo);
 }
 
+void TestBatch::picturesFromElsewhere_data()
+{
+    QTest::addColumn<QString>("picture"); // %1: the working folder
+    QTest::addColumn<bool>("inProject");  // else in the CSV's row
+    QTest::addColumn<bool>("anywhere");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("told"); // on standard error, or in the listing; %1: the working folder
+
+    const QString refused = QStringLiteral("orders/pics.csv:2: IImagen1: \"%2\" cannot be used as a picture: a CSV "
+                                           "file's pictures are read from %1/orders, %1/imagenes only "
+                                           "(--pictures-anywhere reads others)\n");
+    const auto row = [&](const char *name, const QString &picture, bool inProject, bool anywhere, int exitCode,
+                         const QString &told) {
+        QTest::newRow(name) << picture << inProject << anywhere << exitCode << told;
+    };
+    row("absolute path outside", QStringLiteral("%1/secret/secret.png"), false, false, 1,
+        refused.arg(QStringLiteral("%1"), QStringLiteral("%1/secret/secret.png")));
+    row("up and out", QStringLiteral("../secret/secret.png"), false, false, 1,
+        refused.arg(QStringLiteral("%1"), QStringLiteral("../secret/secret.png")));
+    row("a link out of the folder", QStringLiteral("link.png"), false, false, 1,
+        refused.arg(QStringLiteral("%1"), QStringLiteral("link.png")));
+    row("a file that cannot be read", QStringLiteral("/etc/shadow"), false, false, 1,
+        refused.arg(QStringLiteral("%1"), QStringLiteral("/etc/shadow")));
+    row("a path that does not exist", QStringLiteral("/no/such/folder/x.png"), false, false, 1,
+        refused.arg(QStringLiteral("%1"), QStringLiteral("/no/such/folder/x.png")));
+    row("in the CSV's folder", QStringLiteral("fotos/ok.png"), false, false, 0, QString());
+    row("in the pictures folder", QStringLiteral("../imagenes/ok.png"), false, false, 0, QString());
+    row("elsewhere, allowed", QStringLiteral("../secret/secret.png"), false, true, 0,
+        QStringLiteral("\tpicture from elsewhere: IImagen1: %1/secret/secret.png\n"));
+    // Allowed, and still silent on what is there.
+    row("elsewhere, allowed, missing", QStringLiteral("/no/such/folder/x.png"), false, true, 1,
+        QStringLiteral("orders/pics.csv:2: IImagen1: \"/no/such/folder/x.png\" cannot be used as a picture\n"));
+    row("elsewhere, allowed, no picture", QStringLiteral("/etc/passwd"), false, true, 1,
+        QStringLiteral("orders/pics.csv:2: IImagen1: \"/etc/passwd\" cannot be used as a picture\n"));
+    // Outside the working folder too, which holds a project's own pictures.
+    row("a project's path elsewhere", QStringLiteral("%2/secret.png"), true, false, 0,
+        QStringLiteral("\tpicture from elsewhere: IImagen1: %2/secret.png\n"));
+}
+
+// A CSV comes from anywhere: its pictures are read from its own folder and
+// the pictures folder only, and nothing is said of files elsewhere.
+void TestBatch::picturesFromElsewhere()
+{
+    QFETCH(QString, picture);
+    QFETCH(bool, inProject);
+    QFETCH(bool, anywhere);
+    QFETCH(int, exitCode);
+    QFETCH(QString, told);
+
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString root = QFileInfo(folder->path()).canonicalFilePath();
+    const QString away = QFileInfo(outside.path()).canonicalFilePath();
+    picture.replace(QLatin1String("%1"), root).replace(QLatin1String("%2"), away);
+    told.replace(QLatin1String("%1"), root).replace(QLatin1String("%2"), away);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(outside.filePath(QStringLiteral("secret.png")), "PNG"));
+    for (const char *name : {"secret/secret.png", "orders/fotos/ok.png", "imagenes/ok.png"}) {
+        QVERIFY(QDir(folder->path()).mkpath(QFileInfo(folder->file(QLatin1String(name))).path()));
+        QVERIFY(image.save(folder->file(QLatin1String(name)), "PNG"));
+    }
+    QFile::remove(folder->file(QStringLiteral("orders/link.png")));
+    QVERIFY(QFile::link(folder->file(QStringLiteral("secret/secret.png")), folder->file(QStringLiteral("orders/link.png"))));
+    if (inProject) {
+        writeProject(QStringLiteral("pics.prj"), {{QStringLiteral("IImagen1"), picture}});
+        QVERIFY(writeText(QStringLiteral("orders/pics.csv"), "Texto1\nUNA\n"));
+    } else {
+        writeProject(QStringLiteral("pics.prj"));
+        QVERIFY(writeText(QStringLiteral("orders/pics.csv"), "Texto1,IImagen1\nUNA," + picture.toUtf8() + "\n"));
+    }
+    QStringList arguments{QStringLiteral("--dry-run"), QStringLiteral("--csv"), QStringLiteral("orders/pics.csv")};
+    if (anywhere)
+        arguments << QStringLiteral("--pictures-anywhere");
+    const Run run = runBatch(arguments << QStringLiteral("pics.prj"));
+    QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
+    if (exitCode == 0) {
+        QVERIFY2(run.err.isEmpty(), qPrintable(describe(run)));
+        QVERIFY2(told.isEmpty() ? !run.out.contains(QLatin1String("elsewhere")) : run.out.contains(told),
+                 qPrintable(describe(run)));
+    } else {
+        QVERIFY2(run.err.startsWith(told), qPrintable(describe(run)));
+    }
+}
+
+// The pictures a run checked are the ones its pages draw: held from the
+// check, or, past the budget, refused when the file changed since.
+void TestBatch::pagesDrawTheCheckedPictures()
+{
+    QImage blue(40, 20, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const QString path = folder->file(QStringLiteral("checked.png"));
+    QVERIFY(blue.save(path, "PNG"));
+    PlannedRibbon ribbon;
+    ribbon.design = designFromJson(baseProject());
+    ribbon.design.picture1.path = path;
+    const Configuration c;
+    RibbonGeometry g;
+    QString why;
+
+    // Past the budget: the file as checked.
+    ribbon.pictureStamps[0] = fileStamp(path);
+    QVERIFY(!ribbon.pictureStamps[0].isEmpty());
+    QVERIFY2(layOutPlanned(ribbon, c, &g, &why), qPrintable(why));
+    QCOMPARE(g.picture1.image.size(), blue.size());
+    QImage green = blue;
+    green.fill(Qt::green);
+    QTest::qWait(20); // a change time of its own
+    QVERIFY(green.save(path, "PNG"));
+    QVERIFY(!layOutPlanned(ribbon, c, &g, &why));
+    QCOMPARE(why, QStringLiteral("IImagen1: \"%1\" changed or went away after the check").arg(path));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!layOutPlanned(ribbon, c, &g, &why));
+
+    // Held: drawn though the file is gone.
+    ribbon.pictures[0] = blue;
+    QVERIFY2(layOutPlanned(ribbon, c, &g, &why), qPrintable(why));
+    QCOMPARE(g.picture1.image, blue);
+}
+
+// A picture removed while a run draws: every page still has it.
+void TestBatch::pictureRemovedMidRun()
+{
+    QImage logo(30, 30, QImage::Format_RGB32);
+    logo.fill(qRgb(10, 120, 30));
+    QVERIFY(logo.save(folder->file(QStringLiteral("going.png")), "PNG"));
+    writeProject(QStringLiteral("going.prj"), {{QStringLiteral("IImagen1"), QStringLiteral("going.png")}});
+    const int total = 400;
+    QByteArray rows = "Texto1\n";
+    for (int i = 1; i <= total; ++i)
+        rows += "CINTA " + QByteArray::number(i) + "\n";
+    QVERIFY(writeText(QStringLiteral("going.csv"), rows));
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    process.start(QStringLiteral(TESVALUN_BATCH_BIN), {QStringLiteral("--csv"), QStringLiteral("going.csv"),
+                                                      QStringLiteral("-o"), QStringLiteral("going.pdf"),
+                                                      QStringLiteral("going.prj")});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    while (process.state() == QProcess::Running && !err.contains(QByteArray("ribbon 2 of 400\n"))) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    ::kill(pid_t(process.processId()), SIGSTOP);
+    QVERIFY(QFile::remove(folder->file(QStringLiteral("going.png"))));
+    ::kill(pid_t(process.processId()), SIGCONT);
+    QVERIFY(process.waitForFinished(120000));
+    err += process.readAllStandardError();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, err.constData());
+    QByteArray list;
+    QString why;
+    QVERIFY2(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), folder->file(QStringLiteral("going.pdf"))},
+                     &list, &why),
+             qPrintable(why));
+    QCOMPARE(QString::fromUtf8(list).split(QLatin1Char('\n')).mid(2).filter(QStringLiteral(" image ")).size(), total);
+}
+
+void TestBatch::listingAndMessagesWhole_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<bool>("toFullDisk");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("line break and tab in a text")
+        << QByteArray("Texto1\n\"UNA\tDOS\nTRES\\\"\n") << false << 0
+        << QStringLiteral("\torders/whole.csv:2\t300 x 60 mm\tUNA\\tDOS\\nTRES\\\\ / DE TODOS\n") << QString();
+    QTest::newRow("listing to a full disk") << QByteArray("Texto1\nUNA\n") << true << 3 << QString()
+                                            << QStringLiteral("tesvalun-batch: the listing could not be written: "
+                                                              "No space left on device\n");
+    QTest::newRow("NUL in a header") << QByteArray("Tex\0to1\nUNA\n", 12) << false << 1 << QString()
+                                     << QStringLiteral("orders/whole.csv:1: Tex\\0to1: ");
+}
+
+// A dry run's listing keeps one line a ribbon and must reach its reader;
+// a message is never cut short by what a file holds.
+void TestBatch::listingAndMessagesWhole()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(bool, toFullDisk);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("orders/whole.csv"), csv));
+    QProcess process;
+    process.setWorkingDirectory(folder->path());
+    if (toFullDisk)
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(TESVALUN_BATCH_BIN), {QStringLiteral("--dry-run"), QStringLiteral("--csv"),
+                                                      QStringLiteral("orders/whole.csv"), QStringLiteral("base.prj")});
+    QVERIFY(process.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(process.readAllStandardOutput());
+    const QString told = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == exitCode, qPrintable(told));
+    if (!out.isEmpty()) {
+        QCOMPARE(printed.count(QLatin1Char('\n')), 1);
+        QVERIFY2(printed.endsWith(out), qPrintable(printed));
+    }
+    if (!err.isEmpty())
+        QVERIFY2(told.contains(err), qPrintable(told));
+}
+
+void TestBatch::oneRunsImagesOnly()
+{
+    writeProject(QStringLiteral("base.prj"));
+    QVERIFY(writeText(QStringLiteral("six.csv"), "Texto1\nA\nB\nC\nD\nE\nF\n"));
+    QVERIFY(writeText(QStringLiteral("four.csv"), "Texto1\nA\nB\nC\nD\n"));
+    QVERIFY(writeText(QStringLiteral("run-notes.png"), "the shop's own file"));
+    const auto images = [this] {
+        return QDir(folder->path()).entryList({QStringLiteral("run*.png"), QStringLiteral(".run*")},
+                                              QDir::Files | QDir::Hidden, QDir::Name);
+    };
+    const auto make = [](const QString &csv) {
+        QStringList arguments{QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("run.png")};
+        if (!csv.isEmpty())
+            arguments << QStringLiteral("--csv") << csv;
+        return runBatch(arguments << QStringLiteral("base.prj"));
+    };
+    const Run six = make(QStringLiteral("six.csv"));
+    QVERIFY2(six.exitCode == 0 && six.err.isEmpty(), qPrintable(describe(six)));
+    QCOMPARE(images().size(), 7);
+    const Run four = make(QStringLiteral("four.csv"));
+    QVERIFY2(four.exitCode == 0, qPrintable(describe(four)));
+    QCOMPARE(four.err, QStringLiteral("tesvalun-batch: removed the images of an earlier run to run.png: run-005.png, "
+                                      "run-006.png\n"));
+    QCOMPARE(images(), QStringList({QStringLiteral("run-001.png"), QStringLiteral("run-002.png"),
+                                    QStringLiteral("run-003.png"), QStringLiteral("run-004.png"),
+                                    QStringLiteral("run-notes.png")}));
+    const Run one = make(QString());
+    QVERIFY2(one.exitCode == 0, qPrintable(describe(one)));
+    QCOMPARE(images(), QStringList({QStringLiteral("run-notes.png"), QStringLiteral("run.png")}));
+
+    // A run to the same name meanwhile is refused, and writes nothing.
+    const int held = ::open(QFile::encodeName(folder->file(QStringLiteral(".run.png.lock"))).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
+    const QByteArray before = fileBytes(folder->file(QStringLiteral("run.png")));
+    const Run second = make(QStringLiteral("four.csv"));
+    ::close(held);
+    QVERIFY2(second.exitCode == 3, qPrintable(describe(second)));
+    QCOMPARE(second.err, QStringLiteral("run.png: another run is making run.png now\ntesvalun-batch: nothing was written\n"));
+    QCOMPARE(fileBytes(folder->file(QStringLiteral("run.png"))), before);
+    QVERIFY(!QFileInfo::exists(folder->file(QStringLiteral("run-001.png"))));
+    for (const QString &name : images())
+        QVERIFY(QFile::remove(folder->file(name)));
+}
+
 void TestBatch::pngLimitsAreChecked_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -1055,7 +1316,9 @@ void TestBatch::signalsLeaveNoLitter()
         err += process.readAllStandardError();
     }
     QVERIFY2(process.state() == QProcess::Running, err.constData());
-    QCOMPARE(temporaries().size(), 1); // the run's own, being written
+    // The run's own, being written, and its hold on the name.
+    QCOMPARE(temporaries().filter(QRegularExpression(QStringLiteral("\\.lock$"))).size(), 1);
+    QCOMPARE(temporaries().size(), 2);
     ::kill(pid_t(process.processId()), signal);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
@@ -1064,7 +1327,7 @@ void TestBatch::signalsLeaveNoLitter()
         QCOMPARE(temporaries(), QStringList());
         return;
     }
-    QCOMPARE(temporaries().size(), 1);
+    QCOMPARE(temporaries().size(), 2);
     const Run next = runBatch({QStringLiteral("-o"), QStringLiteral("out.pdf"), QStringLiteral("base.prj")});
     QVERIFY2(next.exitCode == 0, qPrintable(describe(next)));
     QCOMPARE(temporaries(), QStringList());

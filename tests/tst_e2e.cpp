@@ -3,6 +3,8 @@
 
 #include "x11probe.h"
 
+#include "book/orderbook.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -12,6 +14,8 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -102,6 +106,8 @@ private slots:
     void startsMaximisedShowingTheRibbonAndClosesCleanly();
     void launcherSeedsTheDataFolderAndKeepsChangedSettings();
     void tesvalunTypedAtHomeShowsAFullWindow();
+    void ordersProgramShowsTheDayAndCloses();
+    void ordersProgramRefusesANewerBook();
 
 private:
     void showsTheRibbonAndCloses(QProcess &program);
@@ -369,4 +375,93 @@ void TestEndToEnd::launcherSeedsTheDataFolderAndKeepsChangedSettings()
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
+
+void TestEndToEnd::ordersProgramShowsTheDayAndCloses()
+{
+    QTemporaryDir work;
+    QVERIFY(copyTree(QStringLiteral(TESVALUN_RUN_DIR), work.path()));
+    {
+        OrderBook book;
+        QVERIFY(book.openSqlite(orderBookPath(work.path())));
+        Order o;
+        o.customer = QStringLiteral("Manuel García");
+        o.due = QDateTime(QDate::currentDate(), QTime(11, 0));
+        OrderRibbon r;
+        r.text1 = QStringLiteral("Descansa en paz");
+        o.ribbons = {r, r};
+        QVERIFY(book.saveOrder(&o));
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(TESVALUN_ORDERS_BIN), {QStringLiteral("-d"), work.path()});
+    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    unsigned long window = 0;
+    QVERIFY2(waitFor([&] {
+        window = probe->clientWindowOf(program.processId());
+        return window != 0 && probe->state(window).viewable;
+    }, StartTimeoutMs), program.readAll().constData());
+    waitFor([&] { return probe->state(window).maximizedVertically; }, 10000);
+    const X11WindowState state = probe->state(window);
+    QVERIFY(state.maximizedHorizontally && state.maximizedVertically);
+    QCOMPARE(state.title, QStringLiteral("Tesvalun \u2014 pedidos"));
+    QVERIFY2(state.iconSizes.contains(QSize(256, 256)), "the window carries no 256 x 256 icon");
+    // As the window: no GL driver for a program that draws none.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray libraries = maps.readAll();
+    QVERIFY2(!libraries.contains("libGLX_mesa") && !libraries.contains("_dri.so"),
+             "the orders program loaded a GL driver");
+    probe->grabScreen().save(QStringLiteral("tst_e2e-orders.png"));
+    QVERIFY(probe->requestClose(window));
+    QVERIFY2(program.waitForFinished(ExitTimeoutMs), "the orders program did not end after its window was closed");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, program.readAll().constData());
+    // Closed cleanly: the write-ahead log is folded back into the book.
+    QVERIFY(!QFileInfo::exists(orderBookPath(work.path()) + QStringLiteral("-wal")));
+}
+
+void TestEndToEnd::ordersProgramRefusesANewerBook()
+{
+    QTemporaryDir work;
+    QVERIFY(copyTree(QStringLiteral(TESVALUN_RUN_DIR), work.path()));
+    const QString path = orderBookPath(work.path());
+    {
+        OrderBook book;
+        QVERIFY(book.openSqlite(path));
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE book_meta SET value = '9' WHERE name = 'schema'")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TESVALUN_ORDERS_BIN), {QStringLiteral("-d"), work.path()});
+    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    // The refusal is a message on screen, which the operator closes.
+    unsigned long box = 0;
+    QVERIFY(waitFor([&] {
+        box = probe->clientWindowOf(program.processId());
+        return box != 0 && probe->state(box).viewable;
+    }, StartTimeoutMs));
+    QVERIFY(probe->requestClose(box));
+    QVERIFY(program.waitForFinished(ExitTimeoutMs));
+    QCOMPARE(program.exitCode(), 1);
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("versión más nueva")) && said.contains(QStringLiteral("(esquema 9)")),
+             qPrintable(said));
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QVERIFY(after.readAll() == before);
+}
+
 #include "tst_e2e.moc"

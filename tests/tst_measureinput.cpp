@@ -69,7 +69,10 @@ void TestMeasureInput::initTestCase()
     QVERIFY(work->copy(shippedPath(QStringLiteral("Tesvalun.cnf")), QStringLiteral("Tesvalun.cnf")));
     window = std::make_unique<MainWindow>();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // Focus arriving from the X server halfway through typing would select
+    // the box's text; it arrives before the first key instead.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
 void TestMeasureInput::theRunIsInItsLocale()
@@ -146,7 +149,8 @@ void TestMeasureInput::settingsMaxDriverTakesBoth()
     QFETCH(double, value);
     Settings dialog;
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     typeInto(dialog.ui->MaxDriver, typed);
     QCOMPARE(dialog.ui->MaxDriver->value(), value);
     QCOMPARE(dialog.ui->MaxDriver->text(), shown(value));

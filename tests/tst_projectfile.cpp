@@ -162,6 +162,7 @@ private slots:
     void openCancelledChangesNothing();
     void saveThroughDialogAddsTheSuffix_data();
     void saveThroughDialogAddsTheSuffix();
+    void typedFolderNameOpensTheFolder();
     void overwriteQuestionIsAboutTheFileWritten_data();
     void overwriteQuestionIsAboutTheFileWritten();
     void saveCancelledWritesNothing();
@@ -731,6 +732,32 @@ void TestProjectFile::saveThroughDialogAddsTheSuffix()
              QStringLiteral("/srv/imagenes/rosa.png"));
     // Saving names no new current project.
     QCOMPARE(widget<QLabel>(w, "Filename")->text(), label);
+}
+
+void TestProjectFile::typedFolderNameOpensTheFolder()
+{
+    WorkFolder folder;
+    QVERIFY(prepareFolder(folder));
+    QVERIFY(folder.makeFolder(QStringLiteral("proyectos/historial")));
+    MainWindow w;
+    w.loadProject(fixturePath(QStringLiteral("projects/full.prj")));
+
+    QStringList visited;
+    ModalDriver<QFileDialog> driver([&](QFileDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        for (const QString &typed : {QStringLiteral("historial"), QStringLiteral("x")}) {
+            edit->setText(typed);
+            static_cast<QDialog *>(dialog)->accept();
+            visited << dialog->directory().absolutePath();
+        }
+    });
+    widget<QPushButton>(w, "Guardar")->click();
+
+    QCOMPARE(driver.count(), 1);
+    QCOMPARE(visited.first(), folder.file(QStringLiteral("proyectos/historial")));
+    QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("proyectos/historial.prj"))));
+    QCOMPARE(QDir(folder.file(QStringLiteral("proyectos/historial"))).entryList(QDir::Files),
+             QStringList {QStringLiteral("x.prj")});
 }
 
 void TestProjectFile::overwriteQuestionIsAboutTheFileWritten_data()
