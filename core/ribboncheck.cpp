@@ -8,16 +8,13 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QLocale>
-#include <QPainterPath>
 #include <QRawFont>
 #include <QRectF>
 #include <QStringList>
 #include <QTextLayout>
-#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <tuple>
 
 namespace {
@@ -64,30 +61,6 @@ public:
         const auto found = known.constFind(c);
         if (found != known.constEnd())
             return *found;
-        QRectF ink;
-        eachGlyph(c, [&](const QRawFont &raw, quint32 glyph, const QPointF &origin) {
-            ink = unite(ink, glyphInk(raw, glyph, origin));
-        });
-        known.insert(c, ink);
-        return ink;
-    }
-
-    // Its outline, for the few characters a cut runs through.
-    QPainterPath outline(QChar c) const
-    {
-        QPainterPath path;
-        if (c.isSurrogate())
-            return path;
-        eachGlyph(c, [&](const QRawFont &raw, quint32 glyph, const QPointF &origin) {
-            path.addPath(raw.pathForGlyph(glyph).translated(origin));
-        });
-        return path;
-    }
-
-private:
-    template <typename Take>
-    void eachGlyph(QChar c, const Take &take) const
-    {
         QTextLayout layout(QString(c), font);
         layout.beginLayout();
         QTextLine laid = layout.createLine();
@@ -95,15 +68,19 @@ private:
             laid.setPosition(QPointF(0, 0));
         layout.endLayout();
         const double baseline = laid.isValid() ? laid.ascent() : 0;
+        QRectF ink;
         for (const QGlyphRun &run : layout.glyphRuns()) {
             const QRawFont raw = run.rawFont();
             const QVector<quint32> glyphs = run.glyphIndexes();
             const QVector<QPointF> positions = run.positions();
             for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
-                take(raw, glyphs.at(i), positions.at(i) - QPointF(0, baseline));
+                ink = unite(ink, glyphInk(raw, glyphs.at(i), positions.at(i) - QPointF(0, baseline)));
         }
+        known.insert(c, ink);
+        return ink;
     }
 
+private:
     QFont font;
     QFontMetricsF fm;
     QHash<QChar, QRectF> known;
@@ -124,23 +101,6 @@ double textAdvanceF(const QFontMetricsF &fm, const QString &text)
         at += n;
     }
     return total;
-}
-
-// What shows of a glyph's ink within the room: all of it, none, or, where
-// the room's edge runs through it, the bounds of its outline cut there (a
-// slanted glyph's box is empty in two corners).
-QRectF shownPart(const QRectF &ink, const QRectF &room, const std::function<QPainterPath()> &outline)
-{
-    if (inkless(ink & room))
-        return QRectF();
-    if (room.contains(ink))
-        return ink;
-    QPainterPath within;
-    within.addRect(room);
-    const QPainterPath path = outline();
-    if (path.isEmpty())
-        return ink & room;
-    return path.intersected(within).boundingRect();
 }
 
 struct LineInk
@@ -187,11 +147,11 @@ bool horizontalLineInk(const RibbonGeometry &g, const TextLineGeometry &line, Li
 
     const QPointF origin = laidOut.topLeft();
     QRectF ink, visible;
-    const auto place = [&](const QRectF &glyph, const std::function<QPainterPath()> &outline) {
+    const auto place = [&](const QRectF &glyph) {
         if (inkless(glyph))
             return;
         ink = unite(ink, glyph);
-        visible = unite(visible, shownPart(glyph, out->room, outline));
+        visible = unite(visible, glyph & out->room);
     };
     if (natural < double(1 << 24)) {
         // Where the painter's own text layout puts each glyph.
@@ -208,10 +168,8 @@ bool horizontalLineInk(const RibbonGeometry &g, const TextLineGeometry &line, Li
             const QRawFont raw = run.rawFont();
             const QVector<quint32> glyphs = run.glyphIndexes();
             const QVector<QPointF> positions = run.positions();
-            for (int i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-                const QPointF at = origin + positions.at(i);
-                place(glyphInk(raw, glyphs.at(i), at), [&] { return raw.pathForGlyph(glyphs.at(i)).translated(at); });
-            }
+            for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
+                place(glyphInk(raw, glyphs.at(i), origin + positions.at(i)));
         }
     } else {
         // Beyond the layout's fixed point: each character at its own
@@ -224,7 +182,7 @@ bool horizontalLineInk(const RibbonGeometry &g, const TextLineGeometry &line, Li
         double x = laidOut.x();
         CharacterInk charInk(line.font);
         for (const QChar c : text) {
-            place(charInk(c).translated(x, baseline), [&] { return charInk.outline(c).translated(x, baseline); });
+            place(charInk(c).translated(x, baseline));
             x += fm.horizontalAdvance(c) * spread;
         }
     }
@@ -253,9 +211,7 @@ bool verticalLineInk(const RibbonGeometry &g, LineInk *out)
         const double Y = fmInt.horizontalAdvance(QString(ch)) + 2 * y0;
         const QRectF turned(QPointF(X + r.top(), Y - r.right()), QPointF(X + r.bottom(), Y - r.left()));
         ink = unite(ink, turned);
-        visible = unite(visible, shownPart(turned, canvasRect(g), [&] {
-                            return QTransform(0, -1, 1, 0, X, Y).map(charInk.outline(ch));
-                        }));
+        visible = unite(visible, turned & canvasRect(g));
     }
     out->ink = ink;
     out->room = canvasRect(g);
