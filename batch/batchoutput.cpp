@@ -333,3 +333,60 @@ PrintOutcome printRibbon(const QString &queue, const PlannedRibbon &ribbon, cons
     }
     return job.submit();
 }
+
+RunPrinter runPrinter(bool printing, const QString &name)
+{
+    RunPrinter printer;
+    if (printing)
+        printer.choice = choosePrinter(name);
+    printer.resolution = printer.choice.status == PrinterChoice::Found
+        ? RibbonPrintJob(printer.choice.queue, QString()).resolution()
+        : QPrinter(QPrinter::ScreenResolution).resolution();
+    return printer;
+}
+
+RunOutcome makeRibbons(const std::vector<PlannedRibbon> &ribbons, const WorkingFolder &folder, OutputFormat format,
+                       const QString &output, bool preview, const QString &queue, const QString &jobName,
+                       const RibbonProgress &progress)
+{
+    RunOutcome outcome;
+    const int total = int(ribbons.size());
+    if (format == OutputFormat::Pdf) {
+        if (!writePdf(output, ribbons, folder, progress, &outcome.error))
+            outcome.failed = 0;
+        return outcome;
+    }
+    const QStringList paths = format == OutputFormat::Png ? pngOutputPaths(output, total) : QStringList();
+    for (int i = 0; i < total; ++i) {
+        progress(i);
+        const PlannedRibbon &ribbon = ribbons[size_t(i)];
+        bool ok;
+        if (format == OutputFormat::Png) {
+            ok = writePng(paths.at(i), ribbon, folder, preview, &outcome.error);
+            if (!ok)
+                outcome.error = paths.at(i) + QStringLiteral(": ") + outcome.error;
+        } else {
+            const PrintOutcome job = printRibbon(queue, ribbon, folder,
+                                                 QStringLiteral("%1 %2 of %3").arg(jobName).arg(i + 1).arg(total));
+            ok = job.accepted();
+            outcome.error = job.text();
+            if (ok) {
+                outcome.firstJob = outcome.firstJob == 0 ? job.jobId : outcome.firstJob;
+                outcome.lastJob = job.jobId;
+            }
+        }
+        if (!ok) {
+            outcome.failed = i;
+            return outcome;
+        }
+    }
+    outcome.error.clear();
+    // The folder then holds this run's images only.
+    if (format == OutputFormat::Png) {
+        for (const QString &stale : stalePngOutputs(output, total)) {
+            if (QFile::remove(stale))
+                outcome.removed << QFileInfo(stale).fileName();
+        }
+    }
+    return outcome;
+}

@@ -75,4 +75,31 @@ bool writePng(const QString &path, const PlannedRibbon &ribbon, const WorkingFol
 PrintOutcome printRibbon(const QString &queue, const PlannedRibbon &ribbon, const WorkingFolder &folder,
                          const QString &jobName);
 
+// The printer a run prints on, chosen as the window chooses (only when
+// printing), and the resolution its ribbons are laid out at: the queue's, or
+// the screen's for files.
+struct RunPrinter
+{
+    PrinterChoice choice;
+    int resolution = 0;
+};
+RunPrinter runPrinter(bool printing, const QString &name);
+
+// What making a run's ribbons came to.
+struct RunOutcome
+{
+    int failed = -1;     // the ribbon that failed, from 0; -1 when all went out
+    QString error;       // why, naming the image file of a PNG series
+    int firstJob = 0;    // the print jobs of the run
+    int lastJob = 0;
+    QStringList removed; // images of an earlier series to the same name, removed
+};
+
+// Writes the ribbons to one PDF or a PNG series at output, or (format None)
+// prints them on the queue one job each, named after jobName; in order,
+// stopping at the first that fails. A PDF fails whole, at ribbon 0.
+RunOutcome makeRibbons(const std::vector<PlannedRibbon> &ribbons, const WorkingFolder &folder, OutputFormat format,
+                       const QString &output, bool preview, const QString &queue, const QString &jobName,
+                       const RibbonProgress &progress);
+
 #endif // BATCHOUTPUT_H

@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QSaveFile>
 
 #include <csignal>
@@ -361,16 +359,11 @@ int run(int argc, char *argv[])
     }
 
     // As the window chooses: the named printer only, no name the default.
-    PrinterChoice printer;
-    if (printing) {
-        printer = choosePrinter(parser.isSet(printerOption) ? parser.value(printerOption)
-                                                            : folder.configuration.printerName);
-        if (printer.status != PrinterChoice::Found)
-            problems.push_back({QStringLiteral("tesvalun-batch"), 0, QString(), printer.text()});
-    }
-    const int resolution = printer.status == PrinterChoice::Found
-            ? RibbonPrintJob(printer.queue, QString()).resolution()
-            : QPrinter(QPrinter::ScreenResolution).resolution();
+    const RunPrinter printer =
+        runPrinter(printing, parser.isSet(printerOption) ? parser.value(printerOption) : folder.configuration.printerName);
+    if (printing && printer.choice.status != PrinterChoice::Found)
+        problems.push_back({QStringLiteral("tesvalun-batch"), 0, QString(), printer.choice.text()});
+    const int resolution = printer.resolution;
 
     std::vector<PlannedRibbon> ribbons;
     std::vector<BatchProblem> warnings;
@@ -478,68 +471,40 @@ int run(int argc, char *argv[])
     }
     Progress progress(total, quiet);
     outputStarted = true;
-    if (format == OutputFormat::Pdf) {
-        if (!writePdf(output, ribbons, folder, [&progress](int i) { progress.step(i); }, &error)) {
-            progress.finish();
-            say(output + QStringLiteral(": ") + error);
-            sayProgram(QStringLiteral("no ribbon was written; an old %1 is as it was").arg(output));
-            return OutputFailed;
-        }
-        return Done;
-    }
-    int firstJob = 0;
-    int lastJob = 0;
-    for (int i = 0; i < total; ++i) {
-        progress.step(i);
-        const PlannedRibbon &ribbon = ribbons[size_t(i)];
-        bool ok;
-        if (format == OutputFormat::Png) {
-            ok = writePng(paths.at(i), ribbon, folder, parser.isSet(previewOption), &error);
-        } else {
-            const PrintOutcome outcome = printRibbon(
-                printer.queue, ribbon, folder,
-                QStringLiteral("%1 %2 of %3").arg(QFileInfo(projectPath).completeBaseName()).arg(i + 1).arg(total));
-            ok = outcome.accepted();
-            error = outcome.text();
-            if (ok) {
-                firstJob = firstJob == 0 ? outcome.jobId : firstJob;
-                lastJob = outcome.jobId;
-            }
-        }
-        if (!ok) {
-            progress.finish();
-            QString origin = ribbon.file;
-            if (ribbon.line > 0)
-                origin += QLatin1Char(':') + QString::number(ribbon.line);
-            say(origin + QStringLiteral(": ") + (format == OutputFormat::Png ? paths.at(i) + QStringLiteral(": ") : QString())
-                + error);
-            sayProgram(QStringLiteral("ribbon %1 of %2 failed; %3")
-                           .arg(i + 1)
-                           .arg(total)
-                           .arg(i == 0 ? QStringLiteral("no ribbon went out")
-                                       : QStringLiteral("%1 went out, %2 did not")
-                                             .arg(ribbonRange(1, i), ribbonRange(i + 1, total))));
-            return OutputFailed;
-        }
-    }
+    const RunOutcome outcome = makeRibbons(ribbons, folder, format, output, parser.isSet(previewOption),
+                                           printer.choice.queue, QFileInfo(projectPath).completeBaseName(),
+                                           [&progress](int i) { progress.step(i); });
     progress.finish();
-    // The folder then holds this run's images only.
-    if (format == OutputFormat::Png) {
-        QStringList removed;
-        for (const QString &stale : stalePngOutputs(output, total)) {
-            if (QFile::remove(stale))
-                removed << QFileInfo(stale).fileName();
-        }
-        if (!removed.isEmpty())
-            sayProgram(QStringLiteral("removed the images of an earlier run to %1: %2")
-                           .arg(output, removed.join(QStringLiteral(", "))));
+    if (outcome.failed >= 0 && format == OutputFormat::Pdf) {
+        say(output + QStringLiteral(": ") + outcome.error);
+        sayProgram(QStringLiteral("no ribbon was written; an old %1 is as it was").arg(output));
+        return OutputFailed;
     }
+    if (outcome.failed >= 0) {
+        const PlannedRibbon &ribbon = ribbons[size_t(outcome.failed)];
+        QString origin = ribbon.file;
+        if (ribbon.line > 0)
+            origin += QLatin1Char(':') + QString::number(ribbon.line);
+        say(origin + QStringLiteral(": ") + outcome.error);
+        const int i = outcome.failed;
+        sayProgram(QStringLiteral("ribbon %1 of %2 failed; %3")
+                       .arg(i + 1)
+                       .arg(total)
+                       .arg(i == 0 ? QStringLiteral("no ribbon went out")
+                                   : QStringLiteral("%1 went out, %2 did not")
+                                         .arg(ribbonRange(1, i), ribbonRange(i + 1, total))));
+        return OutputFailed;
+    }
+    if (!outcome.removed.isEmpty())
+        sayProgram(QStringLiteral("removed the images of an earlier run to %1: %2")
+                       .arg(output, outcome.removed.join(QStringLiteral(", "))));
     // Said where progress was: which jobs to look for in the queue.
     if (printing && !quiet && total > 1)
         sayProgram(QStringLiteral("%1 went out on %2 (%3)")
-                       .arg(ribbonRange(1, total), printer.queue,
-                            firstJob == lastJob ? QStringLiteral("job %1").arg(firstJob)
-                                                : QStringLiteral("jobs %1 first, %2 last").arg(firstJob).arg(lastJob)));
+                       .arg(ribbonRange(1, total), printer.choice.queue,
+                            outcome.firstJob == outcome.lastJob
+                                ? QStringLiteral("job %1").arg(outcome.firstJob)
+                                : QStringLiteral("jobs %1 first, %2 last").arg(outcome.firstJob).arg(outcome.lastJob)));
     return Done;
 }
 

@@ -39,8 +39,6 @@
 
 namespace {
 
-const QString QueueA = QStringLiteral("Batch_A");
-const QString QueueB = QStringLiteral("Batch_B");
 const int JobTimeoutMs = 120000;
 
 const QRgb Blue = qRgb(0, 0, 255);
@@ -215,10 +213,7 @@ private:
 void TestBatch::initTestCase()
 {
     QVERIFY(QFileInfo::exists(QStringLiteral(TESVALUN_BATCH_BIN)));
-    QVERIFY2(cups.start(), qPrintable(cups.errorString()));
-    cups.useInThisProcess();
-    QVERIFY2(cups.addPdfQueue(QueueA), qPrintable(cups.errorString()));
-    QVERIFY2(cups.addPdfQueue(QueueB), qPrintable(cups.errorString()));
+    QVERIFY2(cups.startWithQueues({QueueA, QueueB}), qPrintable(cups.errorString()));
 
     folder = std::make_unique<WorkFolder>();
     QVERIFY(folder->isValid());
@@ -300,13 +295,13 @@ void TestBatch::usage_data()
     QTest::newRow("two projects") << QStringList{"a.prj", "b.prj"} << 2 << "" << "one project only, 2 given";
     QTest::newRow("unknown option") << QStringList{"--colour", "a.prj"} << 2 << "" << "Unknown option 'colour'";
     QTest::newRow("output of no known kind") << QStringList{"-o", "x.jpg", "a.prj"} << 2 << "" << "x.jpg: the output must end in .pdf or .png";
-    QTest::newRow("printer with an output") << QStringList{"-o", "x.pdf", "-p", "Batch_A", "a.prj"} << 2 << ""
+    QTest::newRow("printer with an output") << QStringList{"-o", "x.pdf", "-p", "Tesvalun_A", "a.prj"} << 2 << ""
                                             << "-p names a printer; it does not go with -o";
     QTest::newRow("preview of a PDF") << QStringList{"--preview", "-o", "x.PDF", "a.prj"} << 2 << "" << "--preview is for PNG output";
     QTest::newRow("missing project") << QStringList{"-o", "x.pdf", "nowhere.prj"} << 1 << "" << "nowhere.prj: cannot be opened";
     QTest::newRow("missing folder") << QStringList{"-d", "nowhere", "-o", "x.pdf", "a.prj"} << 1 << "" << "nowhere: not a folder";
     QTest::newRow("printer not installed") << QStringList{"-p", "Nadie", "base.prj"} << 1 << ""
-                                           << "no printer is called \"Nadie\" (installed: Batch_A, Batch_B)";
+                                           << "no printer is called \"Nadie\" (installed: Tesvalun_A, Tesvalun_B)";
     QTest::newRow("output in a folder that does not exist") << QStringList{"-o", "no/x.pdf", "base.prj"} << 3 << "" << "no/x.pdf: its folder";
     QTest::newRow("output is a folder") << QStringList{"-o", "orders.pdf", "base.prj"} << 3 << "" << "orders.pdf: exists and is not a regular file";
     QTest::newRow("output is a FIFO") << QStringList{"-o", "fifo.png", "base.prj"} << 3 << "" << "fifo.png: exists and is not a regular file";

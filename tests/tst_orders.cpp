@@ -124,9 +124,7 @@ class TestOrders : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(cups.start(), qPrintable(cups.errorString()));
-        cups.useInThisProcess();
-        QVERIFY2(cups.addPdfQueue(GoodQueue), qPrintable(cups.errorString()));
+        QVERIFY2(cups.startWithQueues({GoodQueue}), qPrintable(cups.errorString()));
         QVERIFY2(cups.setDefaultQueue(GoodQueue), qPrintable(cups.errorString()));
     }
 

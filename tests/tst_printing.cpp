@@ -33,8 +33,6 @@
 
 namespace {
 
-const QString QueueA = QStringLiteral("Tesvalun_A");
-const QString QueueB = QStringLiteral("Tesvalun_B");
 // Generous: a job normally takes a second or two through the filters.
 const int JobTimeoutMs = 60000;
 
@@ -180,10 +178,7 @@ private:
 
 void TestPrinting::initTestCase()
 {
-    QVERIFY2(cups.start(), qPrintable(cups.errorString()));
-    cups.useInThisProcess();
-    QVERIFY2(cups.addPdfQueue(QueueA), qPrintable(cups.errorString()));
-    QVERIFY2(cups.addPdfQueue(QueueB), qPrintable(cups.errorString()));
+    QVERIFY2(cups.startWithQueues({QueueA, QueueB}), qPrintable(cups.errorString()));
     QCOMPARE(QPrinterInfo::availablePrinterNames(), QStringList({QueueA, QueueB}));
 
     folder = std::make_unique<WorkFolder>();

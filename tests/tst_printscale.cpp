@@ -35,7 +35,6 @@
 
 namespace {
 
-const QString Queue = QStringLiteral("Tesvalun_Escala");
 // Generous: a job normally takes a second or two through the filters.
 const int JobTimeoutMs = 60000;
 // The printed page is read back at 5 pixels per millimetre.
@@ -155,13 +154,11 @@ private:
 
 void TestPrintScale::initTestCase()
 {
-    QVERIFY2(cups.start(), qPrintable(cups.errorString()));
-    cups.useInThisProcess();
-    QVERIFY2(cups.addPdfQueue(Queue), qPrintable(cups.errorString()));
+    QVERIFY2(cups.startWithQueues({QueueA}), qPrintable(cups.errorString()));
 
     // The display's resolution reaches the printer: in screen-resolution mode
     // its device pixels are the display's.
-    dpi = QPrinter(QPrinterInfo::printerInfo(Queue), QPrinter::ScreenResolution).resolution();
+    dpi = QPrinter(QPrinterInfo::printerInfo(QueueA), QPrinter::ScreenResolution).resolution();
     const int wanted = qEnvironmentVariableIntValue("TESVALUN_TEST_DPI");
     if (wanted > 0) {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -191,7 +188,7 @@ void TestPrintScale::cleanupTestCase()
 
 bool TestPrintScale::writeConfiguration(double rate) const
 {
-    const QJsonObject app {{QStringLiteral("Printer"), Queue}, {QStringLiteral("MaxDriver"), 1000}};
+    const QJsonObject app {{QStringLiteral("Printer"), QueueA}, {QStringLiteral("MaxDriver"), 1000}};
     const QJsonObject so {{QStringLiteral("PixelRate"), rate}, {QStringLiteral("PixelRateH"), rate}};
     return folder->write(QStringLiteral("app.cnf"), QJsonDocument(app).toJson())
         && folder->write(QStringLiteral("so.cnf"), QJsonDocument(so).toJson());
@@ -278,7 +275,7 @@ void TestPrintScale::printedInkKeepsTheRibbonsMillimetres()
     MainWindow w;
     QCOMPARE(w.pixelRate, rate);
     QCOMPARE(w.pixelRateH, rate);
-    QCOMPARE(w.printerName, Queue);
+    QCOMPARE(w.printerName, QueueA);
     QVariantMap all = baseDesign();
     for (auto it = design.cbegin(); it != design.cend(); ++it)
         all.insert(it.key(), it.value());
@@ -305,10 +302,10 @@ void TestPrintScale::printedInkKeepsTheRibbonsMillimetres()
     QVERIFY2(wantedInk.right > wantedInk.left, "nothing drawn by the printer render");
     wantedInk = onPaper(wantedInk, paper);
 
-    cups.clearOutput(Queue);
+    cups.clearOutput(QueueA);
     const QString problem = printAndWait(w);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    const QStringList pdfs = cups.outputPdfs(Queue);
+    const QStringList pdfs = cups.outputPdfs(QueueA);
     QCOMPARE(pdfs.size(), 1);
 
     QString why;

@@ -68,10 +68,8 @@ private:
 
 void TestReadme::initTestCase()
 {
-    QVERIFY2(cups.start(), qPrintable(cups.errorString()));
-    cups.useInThisProcess();
     // The printer the README's print run names.
-    QVERIFY2(cups.addPdfQueue(QStringLiteral("Cintas")), qPrintable(cups.errorString()));
+    QVERIFY2(cups.startWithQueues({QStringLiteral("Cintas")}), qPrintable(cups.errorString()));
 }
 
 void TestReadme::shopCommandRunsAsWritten_data()

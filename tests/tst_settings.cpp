@@ -25,8 +25,6 @@
 
 namespace {
 
-const QString QueueA = QStringLiteral("Tesvalun_A");
-const QString QueueB = QStringLiteral("Tesvalun_B");
 const int JobTimeoutMs = 60000;
 
 // The texts the dialog takes from a language file.
@@ -108,10 +106,7 @@ private:
 
 void TestSettings::initTestCase()
 {
-    QVERIFY2(cups.start(), qPrintable(cups.errorString()));
-    cups.useInThisProcess();
-    QVERIFY2(cups.addPdfQueue(QueueA), qPrintable(cups.errorString()));
-    QVERIFY2(cups.addPdfQueue(QueueB), qPrintable(cups.errorString()));
+    QVERIFY2(cups.startWithQueues({QueueA, QueueB}), qPrintable(cups.errorString()));
 
     folder = std::make_unique<WorkFolder>();
     QVERIFY(folder->isValid());

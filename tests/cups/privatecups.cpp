@@ -176,6 +176,18 @@ bool PrivateCups::run(const QString &tool, const QStringList &arguments, QString
     return true;
 }
 
+bool PrivateCups::startWithQueues(const QStringList &queues)
+{
+    if (!start())
+        return false;
+    useInThisProcess();
+    for (const QString &queue : queues) {
+        if (!addPdfQueue(queue))
+            return false;
+    }
+    return true;
+}
+
 bool PrivateCups::start()
 {
     if (isRunning())

@@ -10,6 +10,10 @@
 
 class QProcess;
 
+// The two queues the printing tests print on.
+inline const QString QueueA = QStringLiteral("Tesvalun_A");
+inline const QString QueueB = QStringLiteral("Tesvalun_B");
+
 // A CUPS scheduler of the test's own: configuration, spool, socket, logs and
 // output live in one temporary folder, and each queue prints through cups-pdf
 // into a folder of its own. Nothing of the machine's printing set-up is read
@@ -30,6 +34,9 @@ public:
     void useInThisProcess() const;
 
     bool start();
+    // start(), this process pointed at the scheduler, and a cups-pdf queue
+    // of each name.
+    bool startWithQueues(const QStringList &queues);
     void stop();
     bool isRunning() const;
 
