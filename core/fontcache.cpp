@@ -1,8 +1,11 @@
 #include "core/fontcache.h"
 
+#include "core/rendershortcuts.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPainterPath>
 #include <QPair>
 #include <QPointer>
 #include <QVector>
@@ -16,6 +19,9 @@ const int MaxHeights = 8192;
 const int MaxSettled = 1024;
 // Two lines per render, a few designs back and forth.
 const int MaxHeld = 16;
+// Outlines: the two lines' fonts and their fallbacks over a few designs.
+const int MaxOutlineFonts = 16;
+const int MaxOutlines = 4096;
 
 // Everything a QFont request holds, as text: keeping QFont keys would keep
 // the engine of every size measured alive with them.
@@ -29,11 +35,18 @@ QString fontKey(const QFont &f)
         + QString::number(f.wordSpacing()) + bar + QString::number(int(f.kerning()));
 }
 
+struct Outlines
+{
+    QRawFont font;
+    QHash<quint32, QRectF> bounds;
+};
+
 struct Tables
 {
     QHash<QString, int> heights;
     QHash<QPair<QString, int>, int> settled;
     QVector<QFont> held; // most recent last
+    QVector<Outlines> outlines; // most recent last
     int dpi = 0;
     int generation = 0;
     QPointer<QCoreApplication> watched;
@@ -114,6 +127,37 @@ QFont held(const QFont &font)
     return kept;
 }
 
+QRectF glyphOutline(const QRawFont &font, quint32 glyph)
+{
+    // A face without outlines (a bitmap font) has only the engine's box.
+    const auto measure = [&] {
+        const QRectF bounds = font.pathForGlyph(glyph).boundingRect();
+        return bounds.isNull() ? font.boundingRect(glyph) : bounds;
+    };
+    if (!renderShortcuts())
+        return measure();
+    Tables &t = currentTables();
+    int at = t.outlines.size() - 1;
+    while (at >= 0 && !(t.outlines.at(at).font == font))
+        --at;
+    if (at < 0) {
+        if (t.outlines.size() >= MaxOutlineFonts)
+            t.outlines.removeFirst();
+        t.outlines.append(Outlines{font, {}});
+    } else if (at != t.outlines.size() - 1) {
+        t.outlines.append(t.outlines.takeAt(at));
+    }
+    QHash<quint32, QRectF> &bounds = t.outlines.last().bounds;
+    const auto found = bounds.constFind(glyph);
+    if (found != bounds.constEnd())
+        return *found;
+    const QRectF r = measure();
+    if (bounds.size() >= MaxOutlines)
+        bounds.clear();
+    bounds.insert(glyph, r);
+    return r;
+}
+
 int generation()
 {
     return currentTables().generation;
@@ -126,6 +170,7 @@ void clear()
     t.heights.clear();
     t.settled.clear();
     t.held.clear();
+    t.outlines.clear();
 }
 
 } // namespace FontCache

@@ -2,6 +2,8 @@
 #define FONTCACHE_H
 
 #include <QFont>
+#include <QRawFont>
+#include <QRectF>
 
 // What the point-size search and the layout learn about a font, kept between
 // renders: a font's line height, the size the search settles on for a
@@ -21,6 +23,12 @@ void rememberPointSize(const QFont &start, int target, int pointSize);
 
 // An equal font whose engine is kept alive for the next renders.
 QFont held(const QFont &font);
+
+// The bounds of a glyph's outline as the painter fills it, from its origin on
+// the baseline; empty for a blank. Unlike the engine's bounding box this holds
+// a slant or weight the engine adds to a face that lacks the style. Kept per
+// raw font (a few, which keeps their engines) with the shortcuts on.
+QRectF glyphOutline(const QRawFont &font, quint32 glyph);
 
 void clear();
 

@@ -1,10 +1,12 @@
 #include "core/ribboncheck.h"
 
+#include "core/fontcache.h"
 #include "core/languagefile.h"
 #include "core/ribbonpainter.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QLocale>
 #include <QRawFont>
 #include <QRectF>
@@ -34,15 +36,55 @@ QRectF unite(const QRectF &a, const QRectF &b)
     return a.united(b);
 }
 
-// A glyph's ink as the font's outline bounds it; none for blanks.
-QRectF glyphInk(const QFontMetricsF &fm, QChar c)
+// A glyph's ink: the outline the painter fills, which holds the slant or
+// weight an engine adds to a face without that style (its own bounding box
+// is then padded by up to a seventh of the size at each end).
+QRectF glyphInk(const QRawFont &raw, quint32 glyph, const QPointF &origin)
 {
-    if (c.isSpace() || c.category() == QChar::Other_Format)
-        return QRectF();
-    if (c.isSurrogate()) // no single-character metrics: the advance's box
-        return QRectF(0, -fm.ascent(), fm.averageCharWidth() / 2, fm.height());
-    return fm.boundingRect(c);
+    return FontCache::glyphOutline(raw, glyph).translated(origin);
 }
+
+// The ink of characters drawn one at a time from an origin on the baseline,
+// each laid out as the painter lays it out (a character the font lacks is
+// measured in the face that draws it); none for blanks.
+class CharacterInk
+{
+public:
+    explicit CharacterInk(const QFont &font) : font(font), fm(font) {}
+
+    QRectF operator()(QChar c)
+    {
+        if (c.isSpace() || c.category() == QChar::Other_Format)
+            return QRectF();
+        if (c.isSurrogate()) // no glyph of its own: the advance's box
+            return QRectF(0, -fm.ascent(), fm.averageCharWidth() / 2, fm.height());
+        const auto found = known.constFind(c);
+        if (found != known.constEnd())
+            return *found;
+        QTextLayout layout(QString(c), font);
+        layout.beginLayout();
+        QTextLine laid = layout.createLine();
+        if (laid.isValid())
+            laid.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        const double baseline = laid.isValid() ? laid.ascent() : 0;
+        QRectF ink;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            const QVector<quint32> glyphs = run.glyphIndexes();
+            const QVector<QPointF> positions = run.positions();
+            for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
+                ink = unite(ink, glyphInk(raw, glyphs.at(i), positions.at(i) - QPointF(0, baseline)));
+        }
+        known.insert(c, ink);
+        return ink;
+    }
+
+private:
+    QFont font;
+    QFontMetricsF fm;
+    QHash<QChar, QRectF> known;
+};
 
 // The advance of a text in pieces: Qt's 26.6 fixed point wraps past 2^25
 // pixels (see the layout's textAdvance).
@@ -127,7 +169,7 @@ bool horizontalLineInk(const RibbonGeometry &g, const TextLineGeometry &line, Li
             const QVector<quint32> glyphs = run.glyphIndexes();
             const QVector<QPointF> positions = run.positions();
             for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
-                place(raw.boundingRect(glyphs.at(i)).translated(origin + positions.at(i)));
+                place(glyphInk(raw, glyphs.at(i), origin + positions.at(i)));
         }
     } else {
         // Beyond the layout's fixed point: each character at its own
@@ -138,8 +180,9 @@ bool horizontalLineInk(const RibbonGeometry &g, const TextLineGeometry &line, Li
         const double spread = sum > 0 ? natural / sum : 1;
         const double baseline = laidOut.y() + fm.ascent();
         double x = laidOut.x();
+        CharacterInk charInk(line.font);
         for (const QChar c : text) {
-            place(glyphInk(fm, c).translated(x, baseline));
+            place(charInk(c).translated(x, baseline));
             x += fm.horizontalAdvance(c) * spread;
         }
     }
@@ -153,15 +196,15 @@ bool horizontalLineInk(const RibbonGeometry &g, const TextLineGeometry &line, Li
 bool verticalLineInk(const RibbonGeometry &g, LineInk *out)
 {
     const TextLineGeometry &line = g.line1;
-    const QFontMetricsF fm(line.font);
     const QFontMetrics fmInt(line.font);
     const double h = line.lineHeight;
     const double x0 = g.picture1.blockWidth;
     const double y0 = double(g.border) + line.offset + line.adjust;
+    CharacterInk charInk(line.font);
     QRectF ink, visible;
     for (int i = 0; i < line.text.size(); ++i) {
         const QChar ch = line.text.at(i);
-        const QRectF r = glyphInk(fm, ch);
+        const QRectF r = charInk(ch);
         if (inkless(r))
             continue;
         const double X = x0 + (i + 1) * h;

@@ -10,11 +10,17 @@
 #include "core/ribbonpainter.h"
 #include "storagetesthelpers.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -103,6 +109,47 @@ QStringList kindNames(const QVector<RibbonProblem> &problems)
     return names;
 }
 
+// An installed family with no slanted face, whose italic the font engine
+// slants itself; DejaVu's first (a fresh machine has only its upright faces),
+// else any that has the letters of `text`. Empty when there is none.
+QString familyWithoutItalic(const QString &text)
+{
+    QFontDatabase db;
+    QStringList families = db.families();
+    std::stable_partition(families.begin(), families.end(),
+                          [](const QString &f) { return f.startsWith(QLatin1String("DejaVu")); });
+    for (const QString &family : families) {
+        if (!db.isSmoothlyScalable(family) || !db.writingSystems(family).contains(QFontDatabase::Latin))
+            continue;
+        // A text family: regular and bold faces (not a symbol or dingbat
+        // face alone), none of them slanted.
+        const QStringList styles = db.styles(family);
+        const auto any = [&](const std::function<bool(const QFont &)> &is) {
+            return std::any_of(styles.begin(), styles.end(), [&](const QString &style) { return is(db.font(family, style, 12)); });
+        };
+        if (any([](const QFont &f) { return f.style() != QFont::StyleNormal; })
+            || !any([](const QFont &f) { return f.weight() == QFont::Normal; })
+            || !any([](const QFont &f) { return f.weight() == QFont::Bold; }))
+            continue;
+        // Letters within the face's line, as a text face draws them.
+        QFont font(family);
+        font.setPixelSize(100);
+        const QRawFont raw = QRawFont::fromFont(font);
+        const auto fits = [&](QChar c) {
+            if (c.isSpace())
+                return true;
+            const QVector<quint32> glyph = raw.glyphIndexesForString(QString(c));
+            if (!raw.supportsCharacter(c) || glyph.size() != 1)
+                return false;
+            const QRectF ink = raw.pathForGlyph(glyph.first()).boundingRect();
+            return ink.top() >= -raw.ascent() && ink.bottom() <= raw.descent();
+        };
+        if (std::all_of(text.begin(), text.end(), fits))
+            return family;
+    }
+    return QString();
+}
+
 bool writeSolidPicture(const QString &path, int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -153,6 +200,21 @@ void TestRibbonCheck::inkIsWhatTheDrawingDraws_data()
         << QVariantMap{{QStringLiteral("CLargo"), 60.0}, {QStringLiteral("Posicion1"), 0}, {QStringLiteral("Texto1"), longText}};
     QTest::newRow("right, cut at the start")
         << QVariantMap{{QStringLiteral("CLargo"), 60.0}, {QStringLiteral("Posicion1"), 2}, {QStringLiteral("Texto1"), longText}};
+    // Descenders lean out at the start, ascenders at the end.
+    const QString leaning = QStringLiteral("gracias Manuel");
+    const QString upright = familyWithoutItalic(leaning + longText);
+    if (!upright.isEmpty()) {
+        QTest::newRow("italic the font lacks")
+            << QVariantMap{{QStringLiteral("Fuente1"), upright}, {QStringLiteral("Italic1"), 2},
+                           {QStringLiteral("Texto1"), leaning}};
+        QTest::newRow("italic the font lacks, cut both ends")
+            << QVariantMap{{QStringLiteral("Fuente1"), upright}, {QStringLiteral("Italic1"), 2},
+                           {QStringLiteral("CLargo"), 60.0}, {QStringLiteral("Texto1"), longText}};
+        QTest::newRow("italic the font lacks, vertical")
+            << QVariantMap{{QStringLiteral("Fuente1"), upright}, {QStringLiteral("Italic1"), 2},
+                           {QStringLiteral("Orientacion"), 1}, {QStringLiteral("CAlto"), 30.0},
+                           {QStringLiteral("Texto1"), QStringLiteral("gil")}};
+    }
     QTest::newRow("cut by the canvas across")
         << QVariantMap{{QStringLiteral("CAlto"), 5.0}, {QStringLiteral("CCenefa"), 0.0}, {QStringLiteral("LAltura1"), 8.0},
                        {QStringLiteral("Texto1"), QStringLiteral("Ágape")}};
@@ -199,17 +261,29 @@ void TestRibbonCheck::findsEachProblem_data()
     QTest::addColumn<QVariantMap>("design");
     QTest::addColumn<QStringList>("expected");
     // How the measure of the first problem is found on the canvas: "cut"
-    // (the ink of the same line at automatic length, less what shows),
+    // (the ink of the same line on a ribbon long enough to hold it, less the
+    // room this one gives it: what shows of it may end short of the cut),
     // "border" (how far the ink reaches past the strip), "capitals" (the
     // ink's height of a text of capitals), or a number of millimetres.
     QTest::addColumn<QString>("measure");
 
+    const QString longLine = QStringLiteral("Tus compañeros de Talleres Mecánicos Hermanos Fernández");
     QTest::newRow("just fits") << QVariantMap{{QStringLiteral("Texto2"), QStringLiteral("Tus amigos")}} << QStringList()
                                << QString();
     QTest::newRow("90 cm, long second line")
         << QVariantMap{{QStringLiteral("CLargo"), 90.0}, {QStringLiteral("Texto1"), QString()},
-                       {QStringLiteral("Texto2"), QStringLiteral("Tus compañeros de Talleres Mecánicos Hermanos Fernández")}}
+                       {QStringLiteral("Texto2"), longLine}}
         << QStringList{QStringLiteral("cut 2 along")} << QStringLiteral("cut");
+    // Without accents, which some such faces draw above their line.
+    const QString plainLine = QStringLiteral("Tus amigos de Talleres Mecanicos Hermanos Gil y Polo, de Teruel");
+    const QString upright = familyWithoutItalic(plainLine);
+    if (!upright.isEmpty()) {
+        QTest::newRow("90 cm, italic the font lacks")
+            << QVariantMap{{QStringLiteral("CLargo"), 90.0}, {QStringLiteral("Texto1"), QString()},
+                           {QStringLiteral("Fuente2"), upright}, {QStringLiteral("Italic2"), 2},
+                           {QStringLiteral("Texto2"), plainLine}}
+            << QStringList{QStringLiteral("cut 2 along")} << QStringLiteral("cut");
+    }
     QTest::newRow("too tall for the ribbon")
         << QVariantMap{{QStringLiteral("CAlto"), 5.0}, {QStringLiteral("CCenefa"), 0.0}, {QStringLiteral("LAltura1"), 8.0},
                        {QStringLiteral("Texto1"), QStringLiteral("Ágape")}}
@@ -259,9 +333,11 @@ void TestRibbonCheck::findsEachProblem()
     double canvasMm;
     if (measure == QLatin1String("cut")) {
         QVariantMap free = design;
-        free.insert(QStringLiteral("CLargo"), 0.0);
-        const QRect whole = inkBox(canvasOf(laidOut(free, pictures.path())));
-        canvasMm = (whole.width() - shown.width()) / Rate;
+        free.insert(QStringLiteral("CLargo"), 3 * design.value(QStringLiteral("CLargo")).toDouble());
+        const QImage roomy = canvasOf(laidOut(free, pictures.path()));
+        const QRect whole = inkBox(roomy);
+        QVERIFY(whole.left() > 0 && whole.right() < roomy.width() - 1);
+        canvasMm = (whole.width() - g.textWidth) / Rate;
     } else if (measure == QLatin1String("border")) {
         canvasMm = std::max(g.border - shown.top(), shown.bottom() + 1 - (g.height - g.border)) / Rate;
     } else if (measure == QLatin1String("capitals")) {

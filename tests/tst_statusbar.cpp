@@ -76,7 +76,7 @@ void TestStatusBar::showsTheDesignsProblems_data()
 {
     QTest::addColumn<QVariantMap>("changes");
     QTest::addColumn<QString>("spanish");
-    // "cut": what is missing, from the preview at automatic length; "border":
+    // "cut": what is missing, from the preview of the whole line; "border":
     // how far the ink reaches past the strip's edge; otherwise none.
     QTest::addColumn<QString>("measure");
     const QString longLine = QStringLiteral("Tus compañeros de Talleres Mecánicos Hermanos Fernández");
@@ -118,10 +118,14 @@ void TestStatusBar::showsTheDesignsProblems()
     QVERIFY2(!message.contains(QLatin1Char(';')), qPrintable(message)); // that problem alone
 
     if (measure == QLatin1String("cut")) {
-        const QRect shown = inkBox(*w.ribbonImage);
-        w.ui->CLargo->setValue(0);
+        // The line's whole ink, drawn on a ribbon long enough to hold it,
+        // less the room this one gives it. What shows of a cut line says
+        // less: the cut may fall between two letters.
+        const double room = w.ui->CLargo->value() * 10 * Rate;
+        w.ui->CLargo->setValue(3 * w.ui->CLargo->value());
         const QRect whole = inkBox(*w.ribbonImage);
-        const double missingCm = (whole.width() - shown.width()) / Rate / 10;
+        QVERIFY(whole.left() > 0 && whole.right() < w.ribbonImage->width() - 1);
+        const double missingCm = (whole.width() - room) / Rate / 10;
         QVERIFY2(std::abs(numberIn(message) - missingCm) <= 0.1, qPrintable(message + QStringLiteral(" / %1").arg(missingCm)));
     } else if (measure == QLatin1String("border")) {
         const QRect ink = inkBox(*w.ribbonImage);
