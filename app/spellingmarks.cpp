@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTextCharFormat>
+#include <QTimer>
 
 SpellingMarks::SpellingMarks(SpellingStatus *spelling, QLineEdit *field, int line, const QString &languageCode)
     : QObject(field)
@@ -56,6 +57,8 @@ void SpellingMarks::clear()
 
 void SpellingMarks::draw()
 {
+    if (composing)
+        return;
     QTextCharFormat wavy;
     wavy.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
     wavy.setUnderlineColor(Qt::red);
@@ -65,7 +68,9 @@ void SpellingMarks::draw()
     for (const Mark &m : qAsConst(shown))
         formats.append({QInputMethodEvent::TextFormat, m.start - cursor, m.length, wavy});
     QInputMethodEvent event(QString(), formats);
+    sending = true;
     QCoreApplication::sendEvent(field, &event);
+    sending = false;
 }
 
 QMenu *SpellingMarks::menuAt(int position)
@@ -124,6 +129,13 @@ bool SpellingMarks::eventFilter(QObject *watched, QEvent *event)
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(e->globalPos());
         return true;
+    }
+    if (watched == field && event->type() == QEvent::InputMethod && !sending) {
+        composing = !static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty();
+        // After the event has cleared the marks; a committed text changes
+        // the text instead, and the next check marks it.
+        if (!composing && !shown.isEmpty())
+            QTimer::singleShot(0, this, &SpellingMarks::draw);
     }
     return QObject::eventFilter(watched, event);
 }

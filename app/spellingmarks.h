@@ -60,6 +60,10 @@ private:
     int line;
     QString languageCode;
     QVector<Mark> shown;
+    // An input method's own events set the formats too: none is sent while
+    // it composes, and the marks go back once it is done.
+    bool composing = false;
+    bool sending = false;
 };
 
 #endif // SPELLINGMARKS_H

@@ -226,6 +226,16 @@ private slots:
         QVERIFY(redPixels(edit, 0, xOfPosition(edit, word.size())) > 0);
         QCOMPARE(redPixels(edit, xOfPosition(edit, word.size() + 2), edit->width()), 0);
 
+        // An input method composing a letter and giving it up leaves the
+        // marks as they were.
+        QInputMethodEvent compose(QStringLiteral("\u00b4"), {});
+        QCoreApplication::sendEvent(edit, &compose);
+        QInputMethodEvent giveUp(QString(), {});
+        QCoreApplication::sendEvent(edit, &giveUp);
+        QCOMPARE(edit->text(), word + rest);
+        QTRY_VERIFY(redPixels(edit, 0, xOfPosition(edit, word.size())) > 0);
+        QCOMPARE(marks->marks().size(), 1);
+
         const QStringList suggestions = suggestionsFor(word);
         QVERIFY(!suggestions.isEmpty());
         QMenu *menu = openMenuAt(edit, 2);
