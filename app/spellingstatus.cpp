@@ -94,6 +94,16 @@ QVector<RibbonProblem> SpellingStatus::currentProblems() const
     return problemsFor(texts);
 }
 
+QStringList SpellingStatus::unknownWords(const QString &text) const
+{
+    QStringList out;
+    if (const std::shared_ptr<SpellChecker> checker = checkers.value(code)) {
+        for (const UnknownWord &w : checker->unknownWords({text}))
+            out << w.word;
+    }
+    return out;
+}
+
 void SpellingStatus::acceptWords(const QStringList &entries)
 {
     accepted << entries;

@@ -47,6 +47,10 @@ public:
     // The same for the fields as they read now.
     QVector<RibbonProblem> currentProblems() const;
 
+    // The words of a text the current dictionary does not know, in order;
+    // none while it is not there.
+    QStringList unknownWords(const QString &text) const;
+
     // Words the shop has just taken (a saying kept in the phrase book),
     // accepted from now on in every language, with the fields checked again.
     void acceptWords(const QStringList &entries);

@@ -316,6 +316,16 @@ void OrdersWindow::on_AlLibroFrases_clicked()
         say(text("PedFrasesYaEstan").arg(name));
         return;
     }
+    // The book's words count as known: a misspelt saying would teach the
+    // spelling its mistake and be offered on every ribbon after.
+    QStringList unknown;
+    for (const QString &saying : qAsConst(sayings))
+        unknown << spelling->unknownWords(saying);
+    if (!unknown.isEmpty()) {
+        unknown.removeDuplicates();
+        say(text("PedFrasesConErrores").arg(unknown.join(QStringLiteral(", "))));
+        return;
+    }
     QString why;
     if (!appendToBookFile(path, QDate::currentDate().toString(Qt::ISODate), sayings, &why)) {
         say(text("PedFrasesNoAnadidas").arg(path, why));

@@ -75,6 +75,13 @@ void type(OrdersWindow &w, QLineEdit *edit, const QString &text)
         QTest::keyClick(w.windowHandle(), c.toLatin1());
 }
 
+void retype(OrdersWindow &w, QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    type(w, edit, text);
+}
+
 // Pixels of the underline's red in a column range of the editor.
 int redPixels(QLineEdit *edit, int fromX, int toX)
 {
@@ -320,6 +327,17 @@ private slots:
         QCOMPARE(readAll(path), expected);
         const QString said = w->statusBar()->currentMessage();
         QVERIFY(said.contains(QStringLiteral("frases.es.txt")));
+
+        // A misspelt saying is refused until corrected or its word kept.
+        retype(*w, editor(*w, 2), QStringLiteral("Te recordamos Yolendi"));
+        QTRY_COMPARE(marksOf(editor(*w, 2))->marks().size(), 1);
+        QTest::mouseClick(keep, Qt::LeftButton);
+        QCOMPARE(readAll(path), expected);
+        QVERIFY(w->statusBar()->currentMessage().contains(QStringLiteral("Yolendi")));
+        type(*w, editor(*w, 2), QStringLiteral("a"));
+        QTest::mouseClick(keep, Qt::LeftButton);
+        QCOMPARE(readAll(path), expected);
+        retype(*w, editor(*w, 2), QStringLiteral("descansa en paz"));
 
         // Offered at once, and the same ribbon again adds nothing.
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("SegundaCinta")), Qt::LeftButton);
