@@ -1015,7 +1015,9 @@ void TestBatch::pictureRemovedMidRun()
     logo.fill(qRgb(10, 120, 30));
     QVERIFY(logo.save(folder->file(QStringLiteral("going.png")), "PNG"));
     writeProject(QStringLiteral("going.prj"), {{QStringLiteral("IImagen1"), QStringLiteral("going.png")}});
-    const int total = 400;
+    // Enough pages that the drawing is still under way when the first is
+    // announced (the checks are over by then).
+    const int total = 4000;
     QByteArray rows = "Texto1\n";
     for (int i = 1; i <= total; ++i)
         rows += "CINTA " + QByteArray::number(i) + "\n";
@@ -1027,13 +1029,17 @@ void TestBatch::pictureRemovedMidRun()
                                                       QStringLiteral("going.prj")});
     QVERIFY(process.waitForStarted());
     QByteArray err;
-    while (process.state() == QProcess::Running && !err.contains(QByteArray("ribbon 2 of 400\n"))) {
+    while (process.state() == QProcess::Running && !err.contains(QByteArray("ribbon 1 of 4000\n"))) {
         process.waitForReadyRead(100);
         err += process.readAllStandardError();
     }
-    ::kill(pid_t(process.processId()), SIGSTOP);
+    // A finished process has no id: kill(0) would stop the test itself and
+    // everything of its group.
+    const pid_t pid = pid_t(process.processId());
+    QVERIFY2(pid > 0, err.constData());
+    ::kill(pid, SIGSTOP);
     QVERIFY(QFile::remove(folder->file(QStringLiteral("going.png"))));
-    ::kill(pid_t(process.processId()), SIGCONT);
+    ::kill(pid, SIGCONT);
     QVERIFY(process.waitForFinished(120000));
     err += process.readAllStandardError();
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, err.constData());
@@ -1314,7 +1320,9 @@ void TestBatch::signalsLeaveNoLitter()
     // The run's own, being written, and its hold on the name.
     QCOMPARE(temporaries().filter(QRegularExpression(QStringLiteral("\\.lock$"))).size(), 1);
     QCOMPARE(temporaries().size(), 2);
-    ::kill(pid_t(process.processId()), signal);
+    const pid_t pid = pid_t(process.processId());
+    QVERIFY2(pid > 0, err.constData()); // kill(0) would signal the test's whole group
+    ::kill(pid, signal);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(fileBytes(folder->file(QStringLiteral("out.pdf"))), QByteArray("the old file"));
@@ -1380,12 +1388,14 @@ void TestBatch::printRunSaysWhatWentOut()
         process.waitForReadyRead(100);
         err += process.readAllStandardError();
         if (err.contains(QStringLiteral("ribbon %1 of %2\n").arg(pauseAt).arg(total).toUtf8())) {
-            ::kill(pid_t(process.processId()), SIGSTOP);
+            const pid_t pid = pid_t(process.processId());
+            QVERIFY2(pid > 0, err.constData()); // kill(0) would stop the test's whole group
+            ::kill(pid, SIGSTOP);
             if (what == QLatin1String("remove"))
                 QVERIFY2(cups.removeQueue(QueueA), qPrintable(cups.errorString()));
             else
                 cups.stop();
-            ::kill(pid_t(process.processId()), SIGCONT);
+            ::kill(pid, SIGCONT);
             paused = true;
         }
     }

@@ -544,7 +544,9 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("save-forever"), dir.path()});
         QVERIFY(child.waitForReadyRead(30000));
         QTRY_VERIFY_WITH_TIMEOUT(RawBook(location()).value(QStringLiteral("SELECT count(*) FROM orders")).toInt() >= 5, 30000);
-        ::kill(pid_t(child.processId()), SIGKILL);
+        const pid_t pid = pid_t(child.processId());
+        QVERIFY(pid > 0); // kill(0) would kill the test's whole group
+        ::kill(pid, SIGKILL);
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
