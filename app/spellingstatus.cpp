@@ -1,6 +1,7 @@
 #include "app/spellingstatus.h"
 
 #include "core/languagefile.h"
+#include "core/phrasebook.h"
 #include "spell/spellchecker.h"
 
 #include <QDir>
@@ -85,6 +86,48 @@ QVector<RibbonProblem> SpellingStatus::problemsFor(const QStringList &texts) con
     return texts == checkedTexts && checkedCode == code ? found : QVector<RibbonProblem>();
 }
 
+QVector<RibbonProblem> SpellingStatus::currentProblems() const
+{
+    QStringList texts;
+    for (QLineEdit *field : fields)
+        texts << field->text();
+    return problemsFor(texts);
+}
+
+QStringList SpellingStatus::unknownWords(const QString &text) const
+{
+    QStringList out;
+    if (const std::shared_ptr<SpellChecker> checker = checkers.value(code)) {
+        for (const UnknownWord &w : checker->unknownWords({text}))
+            out << w.word;
+    }
+    return out;
+}
+
+void SpellingStatus::acceptWords(const QStringList &entries)
+{
+    accepted << entries;
+    for (const std::shared_ptr<SpellChecker> &checker : qAsConst(checkers)) {
+        if (checker)
+            checker->addWords(entries);
+    }
+    check();
+}
+
+bool SpellingStatus::addShopWord(const QString &word)
+{
+    const QString path = shopWordsPath(QDir::currentPath());
+    QString why;
+    if (!appendToBookFile(path, QString(), {word}, &why)) {
+        bar->showMessage(interfaceMessage(readLanguageFile(code), QStringLiteral("OrtografiaPalabraNoAnadida"),
+                                          QStringLiteral("%1: no se ha podido añadir la palabra: %2"))
+                             .arg(path, why));
+        return false;
+    }
+    acceptWords({word});
+    return true;
+}
+
 void SpellingStatus::load(const QString &which)
 {
     const QString folder = dictionaryFolder();
@@ -100,6 +143,8 @@ void SpellingStatus::load(const QString &which)
 void SpellingStatus::loaded()
 {
     const std::shared_ptr<SpellChecker> checker = loading.result();
+    if (checker && !accepted.isEmpty())
+        checker->addWords(accepted);
     // A missing dictionary is said once; the language is not tried again.
     checkers.insert(loadingCode, checker);
     if (!checker && loadingCode == code) {

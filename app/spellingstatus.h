@@ -44,6 +44,20 @@ public:
     // What the last check found, if it checked these texts (those of the
     // fields, in order); nothing while they are being typed.
     QVector<RibbonProblem> problemsFor(const QStringList &texts) const;
+    // The same for the fields as they read now.
+    QVector<RibbonProblem> currentProblems() const;
+
+    // The words of a text the current dictionary does not know, in order;
+    // none while it is not there.
+    QStringList unknownWords(const QString &text) const;
+
+    // Words the shop has just taken (a saying kept in the phrase book),
+    // accepted from now on in every language, with the fields checked again.
+    void acceptWords(const QStringList &entries);
+    // A word appended to the shop's palabras.txt in the working folder and
+    // accepted; false, with the message on the status bar, when the file
+    // cannot be written.
+    bool addShopWord(const QString &word);
 
     // The folder of the Hunspell dictionaries; empty switches spelling off
     // (only the benchmark does, to measure the start without it).
@@ -71,6 +85,8 @@ private:
     QStringList checkedTexts;
     QString checkedCode;
     QVector<RibbonProblem> found;
+    // Taken while running: a dictionary still being read gets them too.
+    QStringList accepted;
 };
 
 #endif // SPELLINGSTATUS_H

@@ -11,6 +11,10 @@
 #include "core/safefile.h"
 #include "print/printjob.h"
 #include "app/mainwindow.h"
+#include "app/phrasecompleter.h"
+#include "app/spellingmarks.h"
+#include "app/spellingstatus.h"
+#include "core/phrasebook.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -46,9 +50,11 @@ class OrderEdit : public QUndoCommand
 public:
     // `applied`: the change is on screen already (typing); the push then
     // leaves it as it is.
+    // `alone`: a step of its own, never merged with the typing around it.
     OrderEdit(OrdersWindow *window, std::shared_ptr<OrdersWindow::Ref> ref, std::optional<Order> before,
-              std::optional<Order> after, int field, int ribbonIndex, bool applied)
+              std::optional<Order> after, int field, int ribbonIndex, bool applied, bool alone = false)
         : applied(applied)
+        , alone(alone)
         , window(window)
         , ref(std::move(ref))
         , before(std::move(before))
@@ -67,7 +73,7 @@ public:
         window->applyContent(ref, after, false, ribbonIndex);
     }
     void undo() override { window->applyContent(ref, before, false, ribbonIndex); }
-    int id() const override { return field == 0 ? -1 : 1; }
+    int id() const override { return field == 0 || alone ? -1 : 1; }
     bool mergeWith(const QUndoCommand *other) override
     {
         const auto *o = static_cast<const OrderEdit *>(other);
@@ -79,6 +85,7 @@ public:
 
 private:
     bool applied;
+    bool alone;
     OrdersWindow *window;
     std::shared_ptr<OrdersWindow::Ref> ref;
     std::optional<Order> before;
@@ -148,8 +155,8 @@ OrdersWindow::OrdersWindow(const QString &folderPath, QWidget *parent)
     , submission(new CupsPrintSubmission)
 {
     folder = readWorkingFolder(folderPath, QFontDatabase().families());
-    language = readJsonObjectFile(folderPath + QLatin1Char('/') + languageCodeForIndex(folder.configuration.languageIndex)
-                                  + QStringLiteral(".lng"));
+    languageCode = languageCodeForIndex(folder.configuration.languageIndex);
+    language = readJsonObjectFile(folderPath + QLatin1Char('/') + languageCode + QStringLiteral(".lng"));
     ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/icons/tesvalun.png")));
     ui->Pedidos->setColumnCount(5);
@@ -157,6 +164,18 @@ OrdersWindow::OrdersWindow(const QString &folderPath, QWidget *parent)
     ui->Entrega->setDateTime(QDateTime::currentDateTime());
     ui->Vista->installEventFilter(this);
     applyLanguage();
+
+    // The window's own aids to the two texts: the sayings as the user
+    // types, the unknown words underlined once the typing pauses.
+    phrases1 = new PhraseCompleter(ui->Texto1);
+    phrases2 = new PhraseCompleter(ui->Texto2);
+    spelling = new SpellingStatus(ui->statusbar, {ui->Texto1, ui->Texto2}, this);
+    marks1 = new SpellingMarks(spelling, ui->Texto1, 1, languageCode);
+    marks2 = new SpellingMarks(spelling, ui->Texto2, 2, languageCode);
+    for (SpellingMarks *marks : {marks1, marks2})
+        connect(marks, &SpellingMarks::correcting, this, [this] { correcting = true; });
+    useTextAids();
+    spelling->start();
 
     const QString printer = printerToUse(nullptr);
     resolution = printer.isEmpty() ? QPrinter(QPrinter::ScreenResolution).resolution()
@@ -253,6 +272,71 @@ bool OrdersWindow::openBook(QString *message)
     pollTimer.start();
     jobTimer.start();
     return true;
+}
+
+void OrdersWindow::useTextAids()
+{
+    const BookLines lines = readBookFile(phraseBookPath(folderPath, languageCode));
+    const PhraseBook book(lines.entries);
+    phrases1->setBook(book);
+    phrases2->setBook(book);
+    spelling->setLanguage(languageCode);
+    if (!lines.problems.empty()) {
+        const BookLineProblem &first = lines.problems.front();
+        const QString name = QFileInfo(phraseBookPath(folderPath, languageCode)).fileName();
+        say(first.line > 0 ? text("FrasesLineaOmitida").arg(name, QString::number(first.line))
+                           : text("FrasesIlegible").arg(name));
+    }
+}
+
+void OrdersWindow::on_AlLibroFrases_clicked()
+{
+    const Order *o = currentOrder();
+    const int index = o ? std::max(0, currentRibbon) : -1;
+    if (!o || index >= int(o->ribbons.size()))
+        return;
+    const OrderRibbon &r = o->ribbons[size_t(index)];
+    const QString path = phraseBookPath(folderPath, languageCode);
+    const QString name = QFileInfo(path).fileName();
+    // Only what the book lacks, compared as the matching compares: a
+    // saying kept twice would be offered twice.
+    const BookLines lines = readBookFile(path);
+    QStringList known;
+    for (const QString &saying : lines.entries)
+        known << foldForMatching(saying);
+    QStringList sayings;
+    for (const QString &t : {r.text1, r.text2}) {
+        const QString saying = t.simplified();
+        if (!saying.isEmpty() && !known.contains(foldForMatching(saying))) {
+            sayings << saying;
+            known << foldForMatching(saying);
+        }
+    }
+    if (sayings.isEmpty()) {
+        say(text("PedFrasesYaEstan").arg(name));
+        return;
+    }
+    // The book's words count as known: a misspelt saying would teach the
+    // spelling its mistake and be offered on every ribbon after.
+    QStringList unknown;
+    for (const QString &saying : qAsConst(sayings))
+        unknown << spelling->unknownWords(saying);
+    if (!unknown.isEmpty()) {
+        unknown.removeDuplicates();
+        say(text("PedFrasesConErrores").arg(unknown.join(QStringLiteral(", "))));
+        return;
+    }
+    QString why;
+    if (!appendToBookFile(path, QDate::currentDate().toString(Qt::ISODate), sayings, &why)) {
+        say(text("PedFrasesNoAnadidas").arg(path, why));
+        return;
+    }
+    const BookLines after = readBookFile(path);
+    phrases1->setBook(PhraseBook(after.entries));
+    phrases2->setBook(PhraseBook(after.entries));
+    // The book's words are the shop's: they are no mistake any more.
+    spelling->acceptWords(sayings);
+    say(text("PedFrasesAnadidas").arg(name));
 }
 
 void OrdersWindow::setPrintSubmission(std::unique_ptr<PrintSubmission> s)
@@ -646,6 +730,7 @@ void OrdersWindow::applyContent(const std::shared_ptr<Ref> &ref, const std::opti
 
 void OrdersWindow::edit(int field, int ribbonIndex, const std::function<void(Order &)> &change)
 {
+    const bool alone = std::exchange(correcting, false);
     if (loading)
         return;
     Order *o = currentOrder();
@@ -655,7 +740,7 @@ void OrdersWindow::edit(int field, int ribbonIndex, const std::function<void(Ord
     change(after);
     if (after.sameContent(*o))
         return;
-    auto *command = new OrderEdit(this, refFor(o->id), *o, after, field, ribbonIndex, true);
+    auto *command = new OrderEdit(this, refFor(o->id), *o, after, field, ribbonIndex, true, alone);
     // The change is in the editor already: shown, and written once the
     // typing pauses.
     applyContent(refFor(o->id), after, true, ribbonIndex);

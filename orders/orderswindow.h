@@ -17,7 +17,10 @@
 namespace Ui {
 class OrdersWindow;
 }
+class PhraseCompleter;
 class QTreeWidgetItem;
+class SpellingMarks;
+class SpellingStatus;
 
 // The day's orders at the counter: the orders of a day and their ribbons,
 // a large preview of the selected ribbon, edits with undo, proofs, print
@@ -103,10 +106,13 @@ private slots:
     void on_Largo_valueChanged(double value);
     void on_Alto_valueChanged(double value);
     void on_Proyecto_activated(int index);
+    void on_AlLibroFrases_clicked();
 
 private:
     QString text(const char *key) const;
     void applyLanguage();
+    // The sayings offered and the words accepted, from the folder's books.
+    void useTextAids();
     void reload();
     void fillList();
     void fillEditors();
@@ -151,6 +157,14 @@ private:
     std::vector<std::pair<qint64, int>> unflagged; // order id, ribbon index
     QTimer flagTimer;
     int resolution = 96;
+    QString languageCode;
+    PhraseCompleter *phrases1 = nullptr;
+    PhraseCompleter *phrases2 = nullptr;
+    SpellingStatus *spelling = nullptr;
+    SpellingMarks *marks1 = nullptr;
+    SpellingMarks *marks2 = nullptr;
+    // A correction from the spelling's menu: its own undo step.
+    bool correcting = false;
 };
 
 #endif // ORDERSWINDOW_H
