@@ -67,7 +67,9 @@ ensure_packages() {
 # does not reconfigure the build under the tests' feet.
 configure_build() {
     local dir=$1; shift
-    local options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@")
+    # Line tables are all the debug information backtraces and sanitizer
+    # reports use, and cost a third less compiling than full -g.
+    local options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "$@")
     [ -n "${TESVALUN_WERROR:-}" ] && options+=("-DTESVALUN_WERROR=$TESVALUN_WERROR")
     local stamp=$dir/.tesvalun-configure-options wanted had
     wanted=$(printf '%s\n' "${options[@]}")
