@@ -3,6 +3,7 @@
 #include "ui_booksettingsdialog.h"
 
 #include "book/orderbook.h"
+#include "orders/formtexts.h"
 #include "core/languagefile.h"
 
 #include <QAbstractButton>
@@ -15,15 +16,7 @@ BookSettingsDialog::BookSettingsDialog(const QString &folder, const QJsonObject 
 {
     ui->setupUi(this);
     setWindowTitle(text("PedCfgTitulo"));
-    for (QWidget *w : findChildren<QWidget *>()) {
-        const QString value = languageText(language, QStringLiteral("PedCfg") + w->objectName());
-        if (value.isEmpty())
-            continue;
-        if (auto *b = qobject_cast<QAbstractButton *>(w))
-            b->setText(value);
-        else if (auto *l = qobject_cast<QLabel *>(w))
-            l->setText(value);
-    }
+    applyFormTexts(this, language, QStringLiteral("PedCfg"));
 
     BookLocation current;
     QString why;

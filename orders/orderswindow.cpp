@@ -1,5 +1,6 @@
 #include "orders/orderswindow.h"
 #include "orders/booksettingsdialog.h"
+#include "orders/formtexts.h"
 #include "ui_orderswindow.h"
 
 #include "batch/batchoutput.h"
@@ -215,18 +216,7 @@ QString OrdersWindow::text(const char *key) const
 void OrdersWindow::applyLanguage()
 {
     setWindowTitle(text("PedTitulo"));
-    const auto widgets = findChildren<QWidget *>();
-    for (QWidget *w : widgets) {
-        const QString value = languageText(language, QStringLiteral("Ped") + w->objectName());
-        if (value.isEmpty())
-            continue;
-        if (auto *b = qobject_cast<QAbstractButton *>(w))
-            b->setText(value);
-        else if (auto *l = qobject_cast<QLabel *>(w))
-            l->setText(value);
-        else if (auto *g = qobject_cast<QGroupBox *>(w))
-            g->setTitle(value);
-    }
+    applyFormTexts(this, language, QStringLiteral("Ped"));
     ui->actionDeshacer->setText(text("PedDeshacer"));
     ui->actionRehacer->setText(text("PedRehacer"));
     ui->Largo->setSpecialValueText(text("PedDelProyecto"));
