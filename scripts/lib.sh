@@ -14,7 +14,7 @@ CLANG_PACKAGES=(clang libclang-rt-14-dev)
 # Everything building, running and testing needs on a bare Debian 12.
 TESVALUN_PACKAGES=(
     cmake g++ make ninja-build
-    qtbase5-dev qtbase5-dev-tools libx11-dev libqt5sql5-sqlite
+    qtbase5-dev qtbase5-dev-tools libx11-dev libqt5sql5-sqlite qttranslations5-l10n
     pkg-config libhunspell-dev hunspell-es hunspell-en-us
     fonts-dejavu-core
     xvfb xauth openbox locales
